@@ -1,0 +1,79 @@
+# Functions for a throwaway Wine prefix whose only drive besides c: is a
+# test drive mapped to a temporary folder. Source this file, then call
+# start_wine_prefix; stop_wine_prefix runs on exit.
+#
+# After start_wine_prefix:
+#   WINE       the 64-bit loader
+#   WINE_ROOT  the temporary folder that holds everything of this run
+#   WINE_DRIVE the host folder behind the test drive
+#   WINE_DRIVE_LETTER  the test drive's letter, with its colon (T:)
+
+WINE=/usr/lib/wine/wine64
+WINE_DRIVE_LETTER=T:
+
+stop_wine_prefix() {
+    if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+    fi
+    if [ -n "${WINE_ROOT:-}" ]; then
+        rm -rf "$WINE_ROOT"
+    fi
+}
+
+# Runs a Windows program in the prefix with no console streams attached, so
+# that Wine's background services cannot hold a caller's pipes open.
+run_detached() {
+    "$WINE" "$@" </dev/null >/dev/null 2>&1
+}
+
+start_wine_prefix() {
+    WINE_ROOT=$(mktemp -d /tmp/kestrin-wine.XXXXXX)
+    trap stop_wine_prefix EXIT
+    export WINEPREFIX=$WINE_ROOT/prefix
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    export LANG=C.UTF-8
+    # wineserver keeps its socket folder under TMPDIR.
+    export TMPDIR=$WINE_ROOT/tmp
+    mkdir -p "$TMPDIR"
+    WINE_DRIVE=$WINE_ROOT/drive
+    mkdir -p "$WINE_DRIVE"
+
+    run_detached wineboot --init
+    wineserver -w
+
+    # A new prefix maps z: to the host's root folder: nothing run here may
+    # reach it. The test drive stands in its place.
+    rm -f "$WINEPREFIX/dosdevices/z:"
+    ln -s "$WINE_DRIVE" "$WINEPREFIX/dosdevices/t:"
+
+    local reg="$WINE_ROOT/setup.reg"
+    cat >"$reg" <<'REG'
+REGEDIT4
+
+; Windows can be made without a display.
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="null"
+
+; A crash ends the program at once instead of waiting in a debugger.
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\AeDebug]
+"Auto"="1"
+"Debugger"="C:\\no-debugger.exe"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+; Let ShellExecute start a registered http handler plainly, without DDE.
+[-HKEY_CLASSES_ROOT\http\shell\open\ddeexec]
+REG
+    cp "$reg" "$WINEPREFIX/drive_c/setup.reg"
+    run_detached regedit /S 'C:\setup.reg'
+
+    # The graphics driver is read when the server starts; a persistent
+    # server then saves about 3 s on every program start.
+    wineserver -k
+    wineserver -w
+    wineserver -p
+    run_detached cmd /c exit
+}

@@ -1,0 +1,130 @@
+// Kestrin.exe itself, started with exact command lines under Wine, its "$"
+// requests answered by real shell associations that start the recorder.
+
+#include <windows.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cases/command_lines.h"
+#include "wine_test_support.h"
+
+namespace {
+
+// A URL scheme hands its handler the item text untouched (blanks, TABs and
+// quotes included); a file type lets the shell resolve a relative name.
+const char kScheme[] = "kestrin-test";
+const char kDocumentType[] = ".kestrin-doc";
+
+std::string CurrentFolder()
+{
+    char folder[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+    return std::string(folder, n);
+}
+
+class Kestrin : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string recorder = "\"" + TestFolder() + "\\test-recorder.exe\"";
+        std::string scheme = kScheme;
+        SetClassesValue(scheme, "URL:Kestrin test");
+        SetClassesValue(scheme, "", "URL Protocol");
+        SetClassesValue(scheme + "\\shell\\open\\command", recorder + " %1");
+        SetClassesValue(kDocumentType, "KestrinTest.Document");
+        SetClassesValue("KestrinTest.Document\\shell\\open\\command", recorder + " \"%1\"");
+    }
+
+    void SetUp() override
+    {
+        // Kestrin starts in a folder other than this test's, so that
+        // inheriting it is seen.
+        MakeFolders(start);
+        ExpectRecordAt(record);
+    }
+
+    ProgramRun Run(const std::string &commandLine)
+    {
+        return RunProgram(kestrin, commandLine, start);
+    }
+
+    // The recorder as a shell association starts it, item appended.
+    std::string RecorderStartedWith(const std::string &item)
+    {
+        return "\"" + TestFolder() + "\\test-recorder.exe\" " + item;
+    }
+
+    const std::string kestrin = ProgramFolder() + "\\Kestrin.exe";
+    const std::string work = CurrentFolder() + "\\e2e";
+    const std::string start = work + "\\start";
+    const std::string record = work + "\\record.txt";
+};
+
+void ExpectEndsWithCodeZero(const ProgramRun &run)
+{
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.ended) << "did not end within the time allowed";
+    EXPECT_EQ(run.exitCode, 0u);
+}
+
+// Whatever the tail, the job chosen and its outcome, the exit code is 0.
+TEST_F(Kestrin, EveryCommandLineEndsWithCodeZero)
+{
+    auto runAll = [this](const auto &cases) {
+        for (const CommandLineCase &c : cases) {
+            SCOPED_TRACE(testing::PrintToString(c.commandLine));
+            ExpectEndsWithCodeZero(Run(c.commandLine));
+        }
+    };
+    runAll(kCommandLineCases);
+    runAll(kCommandLineEdgeCases);
+}
+
+// The "$" job hands the shell the document text exactly as it stands in the
+// tail, as one item, in whatever form the program name was written.
+TEST_F(Kestrin, OpenDocumentPassesTheTextWhole)
+{
+    struct {
+        const char *commandLine;
+        const char *item;
+    } cases[] = {
+        {"tool.exe $kestrin-test:plain", "kestrin-test:plain"},
+        {"\"C:\\Program Files\\tool.exe\"$kestrin-test:a b  c", "kestrin-test:a b  c"},
+        {"tool.exe\t$kestrin-test:\"q\" x\"y  ", "kestrin-test:\"q\" x\"y  "},
+        {"  tool.exe  $kestrin-test:a\ttab\t", "kestrin-test:a\ttab\t"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.commandLine));
+        ExpectRecordAt(record);
+        ExpectEndsWithCodeZero(Run(c.commandLine));
+        std::optional<Record> r = WaitForRecord(record);
+        ASSERT_TRUE(r) << "the handler was not started";
+        EXPECT_EQ(r->commandLine, RecorderStartedWith(c.item));
+        EXPECT_EQ(r->currentFolder, start);
+        EXPECT_EQ(r->showCommand, SW_SHOW);
+    }
+}
+
+// A document is opened with its type's default action; a relative name
+// resolves against the folder Kestrin was started in.
+TEST_F(Kestrin, OpenDocumentResolvesAgainstTheStartFolder)
+{
+    MakeFolders(start + "\\my docs");
+    const std::string document = start + "\\my docs\\read me.kestrin-doc";
+    MakeFile(document);
+
+    for (const std::string &named : {document, std::string("my docs\\read me.kestrin-doc")}) {
+        SCOPED_TRACE(named);
+        ExpectRecordAt(record);
+        ExpectEndsWithCodeZero(Run("tool.exe $" + named));
+        std::optional<Record> r = WaitForRecord(record);
+        ASSERT_TRUE(r) << "the handler was not started";
+        EXPECT_EQ(r->commandLine, RecorderStartedWith("\"" + document + "\""));
+        EXPECT_EQ(r->currentFolder, start);
+        EXPECT_EQ(r->showCommand, SW_SHOW);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "wine_test_support.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+std::string ProgramFolder()
+{
+    char folder[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("KESTRIN_BIN", folder, sizeof folder);
+    EXPECT_TRUE(n > 0 && n < sizeof folder) << "KESTRIN_BIN must name the programs' folder";
+    return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string();
+}
+
+std::string TestFolder()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(NULL, path, sizeof path);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
+                      const std::string &startFolder)
+{
+    ProgramRun run;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process;
+        std::string line = commandLine;  // CreateProcessA may write to it
+        if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+                           startFolder.c_str(), &startup, &process)) {
+            run.started = true;
+            if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
+                run.ended = true;
+                GetExitCodeProcess(process.hProcess, &run.exitCode);
+            } else {
+                TerminateProcess(process.hProcess, 1);
+            }
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return run;
+        }
+        // Wine now and then fails a start this way; another try succeeds.
+        DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR) {
+            ADD_FAILURE() << "cannot start " << program << ": error " << error;
+            return run;
+        }
+        std::printf("note: start of %s failed with ERROR_INTERNAL_ERROR, retrying\n",
+                    program.c_str());
+    }
+    ADD_FAILURE() << "cannot start " << program;
+    return run;
+}
+
+void ExpectRecordAt(const std::string &recordPath)
+{
+    SetEnvironmentVariableA("KESTRIN_RECORD", recordPath.c_str());
+    DeleteFileA(recordPath.c_str());
+}
+
+std::optional<Record> WaitForRecord(const std::string &recordPath, unsigned timeoutMs)
+{
+    for (unsigned waited = 0; GetFileAttributesA(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES;
+         waited += 50) {
+        if (waited >= timeoutMs)
+            return std::nullopt;
+        Sleep(50);
+    }
+    std::ifstream in(recordPath, std::ios::binary);
+    Record record;
+    std::string show;
+    std::getline(in, record.commandLine);
+    std::getline(in, record.currentFolder);
+    std::getline(in, show);
+    record.showCommand = std::atoi(show.c_str());
+    return record;
+}
+
+void SetClassesValue(const std::string &keyPath, const std::string &value, const char *valueName)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, NULL, 0, KEY_SET_VALUE,
+                              NULL, &key, NULL),
+              ERROR_SUCCESS)
+        << keyPath;
+    EXPECT_EQ(RegSetValueExA(key, valueName, 0, REG_SZ,
+                             reinterpret_cast<const BYTE *>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)),
+              ERROR_SUCCESS)
+        << keyPath;
+    RegCloseKey(key);
+}
+
+void MakeFolders(const std::string &folder)
+{
+    for (size_t i = 3; i <= folder.size(); ++i)
+        if (i == folder.size() || folder[i] == '\\')
+            CreateDirectoryA(folder.substr(0, i).c_str(), NULL);
+    ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
+}
+
+void MakeFile(const std::string &path)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out.good()) << path;
+}

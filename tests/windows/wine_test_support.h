@@ -1,0 +1,49 @@
+#pragma once
+
+// Helpers for tests that start the real programs under Wine.
+
+#include <optional>
+#include <string>
+
+// The folder that holds the programs under test: KESTRIN_BIN, set by the
+// harness. Fails the calling test when it is missing.
+std::string ProgramFolder();
+
+// The folder that holds this test program (and the recorder beside it).
+std::string TestFolder();
+
+struct ProgramRun {
+    bool started = false;
+    bool ended = false;  // within the time allowed; otherwise it was killed
+    unsigned long exitCode = 0;
+};
+
+// Starts program with exactly commandLine (no quoting added or removed) in
+// startFolder, and waits for it to end.
+ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
+                      const std::string &startFolder);
+
+// What the recorder wrote: how the shell started it.
+struct Record {
+    std::string commandLine;
+    std::string currentFolder;
+    int showCommand = -1;
+};
+
+// Points the recorder at recordPath (through the environment that the
+// programs under test pass on) and removes any earlier record.
+void ExpectRecordAt(const std::string &recordPath);
+
+// Waits up to timeoutMs for the recorder's record to appear, then reads it.
+std::optional<Record> WaitForRecord(const std::string &recordPath, unsigned timeoutMs = 10000);
+
+// Sets the default value of HKEY_CLASSES_ROOT\keyPath (creating it), or the
+// named value when valueName is given.
+void SetClassesValue(const std::string &keyPath, const std::string &value,
+                     const char *valueName = nullptr);
+
+// Creates folder and its missing parents.
+void MakeFolders(const std::string &folder);
+
+// Creates an empty file (or empties it).
+void MakeFile(const std::string &path);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every Windows-side test program of an x86-64 build under Wine, in a
+# throwaway prefix whose test drive T: holds the programs, the tests and their
+# working folders; the host's own files are out of reach.
+#
+#   tests/wine/run-windows-tests.sh BUILD_DIR RESULTS_DIR
+#
+# Writes one GoogleTest XML report per test program into RESULTS_DIR and exits
+# non-zero when any test program failed.
+set -euo pipefail
+
+build_dir=$(cd "$1" && pwd)
+results_dir=$(mkdir -p "$2" && cd "$2" && pwd)
+source "$(dirname "$0")/../../scripts/wine-prefix.sh"
+
+start_wine_prefix
+mkdir -p "$WINE_DRIVE/bin" "$WINE_DRIVE/tests" "$WINE_DRIVE/work" "$WINE_DRIVE/results"
+cp "$build_dir"/bin/*.exe "$WINE_DRIVE/bin/"
+cp "$build_dir"/test-bin/*.exe "$WINE_DRIVE/tests/"
+export KESTRIN_BIN='T:\bin'
+
+status=0
+cd "$WINE_DRIVE/work"
+for program in "$WINE_DRIVE"/tests/*_tests.exe; do
+    name=$(basename "$program" .exe)
+    echo "=== $name (under Wine)"
+    if ! "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" </dev/null; then
+        status=1
+    fi
+    if [ -f "$WINE_DRIVE/results/$name.xml" ]; then
+        cp "$WINE_DRIVE/results/$name.xml" "$results_dir/"
+    else
+        echo "$name wrote no report: it did not run to its end" >&2
+        status=1
+    fi
+done
+exit $status
