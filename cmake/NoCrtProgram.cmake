@@ -29,6 +29,4 @@ function(add_no_crt_program name)
         -Wl,--no-insert-timestamp -Wl,--gc-sections
         -Wl,--dynamicbase -Wl,--nxcompat)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    set_target_properties(${name} PROPERTIES
-        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()

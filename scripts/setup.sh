@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, the demo and the tests need,
+# where they are missing. Runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the Windows cross compilers
+    wine wine64                               # runs the x86-64 build
+    clang libclang-rt-14-dev                  # sanitizers and libFuzzer
+    googletest libgtest-dev                   # sources for mingw, native library
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -q
+# Wine's recommended packages (fonts, sound, a 32-bit loader) are not needed.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
