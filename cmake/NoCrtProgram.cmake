@@ -1,9 +1,12 @@
 # Programs built without a C runtime: their own entry point, only the system
 # DLLs they name, no link time stamp so that two builds are byte-identical.
 
+# -fno-tree-loop-distribute-patterns keeps GCC from turning plain loops into
+# calls to strlen, memset or memcpy, which no C runtime is there to provide.
 set(NO_CRT_COMPILE_OPTIONS
     -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -fno-stack-protector -fno-ident -ffunction-sections -fdata-sections)
+    -fno-stack-protector -fno-ident -ffunction-sections -fdata-sections
+    -fno-tree-loop-distribute-patterns)
 
 # Compile flags for code that goes into a program without a C runtime.
 function(use_no_crt_compile_options target)

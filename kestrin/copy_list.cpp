@@ -1,8 +1,74 @@
 // The "&" job: the copy-list installer.
 
+#include <windows.h>
+
+#include "copy_list_reader.h"
+#include "destination_path.h"
 #include "jobs.h"
 
-void InstallCopyList(const char *)
+static unsigned long ReadListBlock(void *file, unsigned char *block, unsigned long size)
 {
-    // Not built yet: the dispatch already hands it the list path.
+    DWORD read = 0;
+    if (!ReadFile(static_cast<HANDLE>(file), block, size, &read, NULL))
+        return 0;
+    return read;
+}
+
+// Creates the destination's folder chain from its drive's root down, one
+// relative name inside the last, and puts the current folder back. Every
+// failure is passed over: a name that can be neither created nor entered
+// leaves the names after it one level higher.
+static void MakeDestinationFolders(const char *destination, unsigned folderPartLength)
+{
+    char folderPart[kCopyListFieldSize];
+    for (unsigned i = 0; i < folderPartLength; ++i)
+        folderPart[i] = destination[i];
+    folderPart[folderPartLength] = '\0';
+
+    char savedFolder[MAX_PATH];
+    savedFolder[0] = '\0';
+    GetCurrentDirectoryA(MAX_PATH, savedFolder);
+
+    char driveRoot[kDriveRootSize];
+    char *chain = SplitDriveRoot(folderPart, driveRoot);
+    // A drive text too long for a drive root names no drive: nothing is made
+    // current for it, as if entering it had failed.
+    if (driveRoot[0] != '\0')
+        SetCurrentDirectoryA(driveRoot);
+
+    while (char *name = CutChainPiece(&chain)) {
+        CreateDirectoryA(name, NULL);
+        SetCurrentDirectoryA(name);
+    }
+    SetCurrentDirectoryA(savedFolder);
+}
+
+void InstallCopyList(const char *listPath)
+{
+    CopyListReader list;
+    // Read only, never created, and other programs may go on reading and
+    // writing it meanwhile.
+    HANDLE file = CreateFileA(listPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        FinishCopyList(&list);
+    else
+        StartCopyList(&list, ReadListBlock, file);
+
+    // The entry during which the list ends is still carried out whole, so a
+    // last line without a line feed is installed too.
+    while (!list.finished) {
+        char source[kCopyListFieldSize];
+        char destination[kCopyListFieldSize];
+        ReadCopyListEntry(&list, source, destination);
+        unsigned folderPartLength = FindFolderPartLength(destination);
+        if (folderPartLength > 0)
+            MakeDestinationFolders(destination, folderPartLength);
+        if (source[0] != '\0' && destination[0] != '\0')
+            CopyFileA(source, destination, FALSE);
+    }
+
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    DeleteFileA(listPath);
 }

@@ -62,9 +62,14 @@ for report in build/x86_64/test-bin/*_tests.exe; do
 done
 
 echo "=== program files"
-tests/build/check-programs.sh | tee "$results/program-files.txt"
+tests/build/check-programs.sh >"$results/program-files.txt" 2>&1
+status=$?
+cat "$results/program-files.txt"
 passed=$((passed + $(grep -c '^ok' "$results/program-files.txt")))
 failed=$((failed + $(grep -c '^not ok' "$results/program-files.txt")))
+if [ $status -ne 0 ] && ! grep -q '^not ok' "$results/program-files.txt"; then
+    failed=$((failed + 1))  # the checks themselves could not run
+fi
 
 echo
 echo "tests: $passed passed, $failed failed, $skipped skipped"

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Checks the built program files themselves, in both architectures: what
+# they import, how they are marked, and that a second build from the same
+# sources is byte-identical. Prints one "ok - ..." or "not ok - ..." line per
+# check; exits non-zero when any check failed.
+#
+#   tests/build/check-programs.sh   (after scripts/build.sh)
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+failures=0
+check() {  # description, then a command that succeeds when the check holds
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok - $what"
+    else
+        echo "not ok - $what"
+        failures=$((failures + 1))
+    fi
+}
+
+# Every function each program imports, as DLL!name: nothing more may creep in.
+expected_imports() {
+    case $1 in
+    Kestrin.exe) printf '%s\n' KERNEL32.dll!ExitProcess KERNEL32.dll!GetCommandLineA \
+        KERNEL32.dll!GetModuleHandleA SHELL32.dll!ShellExecuteA ;;
+    esac
+}
+
+imports_of() {
+    "$objdump" -p "$1" | awk '
+        /DLL Name:/ { dll = $3 }
+        dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ { print dll "!" $3 }' | sort
+}
+
+header_field() {  # program, field name: the value objdump prints for it
+    "$objdump" -p "$1" | awk -v f="$2" '$1 == f { print $2; exit }'
+}
+
+has_dll_characteristics() {  # program, bits that must all be set
+    local value=$((16#$(header_field "$1" DllCharacteristics)))
+    [ $((value & $2)) -eq $(($2)) ]
+}
+
+has_no_directory() {  # program, directory name as objdump prints it
+    "$objdump" -p "$1" | grep -E "^Entry [0-9a-f] 0+ 0+ $2" >/dev/null
+}
+
+same_as_second_build() {  # arch, program
+    local again
+    again=$(mktemp -d)
+    cmake -S . -B "$again" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$1.cmake" \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null &&
+        ninja --quiet -C "$again" "${2%.exe}" &&
+        cmp "build/$1/bin/$2" "$again/bin/$2"
+    local result=$?
+    rm -rf "$again"
+    return $result
+}
+
+for arch in i686 x86_64; do
+    objdump=$arch-w64-mingw32-objdump
+    for program in Kestrin.exe; do
+        file=build/$arch/bin/$program
+        name="$arch $program"
+        if [ ! -f "$file" ]; then
+            check "$name is built" false
+            continue
+        fi
+        check "$name imports only what it calls on purpose" \
+            diff -u <(expected_imports "$program") <(imports_of "$file")
+        check "$name is a GUI-subsystem program" \
+            test "$(header_field "$file" Subsystem)" = 00000002
+        check "$name keeps ASLR and DEP marks" has_dll_characteristics "$file" 0x140
+        check "$name carries no resources (no icon, no version block)" \
+            has_no_directory "$file" 'Resource Directory'
+        check "$name has no thread-local storage" has_no_directory "$file" 'Thread Storage'
+        check "$name builds byte-identically twice" same_as_second_build "$arch" "$program"
+        if [ "$arch" = i686 ]; then
+            check "$name is marked for subsystem version 4.0" test \
+                "$(header_field "$file" MajorSubsystemVersion).$(header_field "$file" MinorSubsystemVersion)" = 4.0
+        fi
+    done
+done
+exit $((failures > 0))
