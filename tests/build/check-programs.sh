@@ -23,8 +23,10 @@ check() {  # description, then a command that succeeds when the check holds
 # Every function each program imports, as DLL!name: nothing more may creep in.
 expected_imports() {
     case $1 in
-    Kestrin.exe) printf '%s\n' KERNEL32.dll!ExitProcess KERNEL32.dll!GetCommandLineA \
-        KERNEL32.dll!GetModuleHandleA SHELL32.dll!ShellExecuteA ;;
+    Kestrin.exe) printf 'KERNEL32.dll!%s\n' CloseHandle CopyFileA CreateDirectoryA \
+        CreateFileA DeleteFileA ExitProcess GetCommandLineA GetCurrentDirectoryA \
+        GetModuleHandleA ReadFile SetCurrentDirectoryA
+        echo SHELL32.dll!ShellExecuteA ;;
     esac
 }
 

@@ -17,13 +17,6 @@ namespace {
 const char kScheme[] = "kestrin-test";
 const char kDocumentType[] = ".kestrin-doc";
 
-std::string CurrentFolder()
-{
-    char folder[MAX_PATH];
-    DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
-    return std::string(folder, n);
-}
-
 class Kestrin : public testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -47,3 +47,19 @@ void MakeFolders(const std::string &folder);
 
 // Creates an empty file (or empties it).
 void MakeFile(const std::string &path);
+
+// Writes bytes to path, replacing the file.
+void WriteBytes(const std::string &path, const std::string &bytes);
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadBytes(const std::string &path);
+
+bool IsFile(const std::string &path);
+bool IsFolder(const std::string &path);
+
+// The current folder of this test program.
+std::string CurrentFolder();
+
+// A fresh, empty folder for one test: drive\name, where drive is the test
+// drive (that of the current folder). Whatever was there is removed first.
+std::string MakeTestRoot(const std::string &name);
