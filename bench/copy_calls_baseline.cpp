@@ -11,8 +11,6 @@
 
 #include <windows.h>
 
-static char entries[8 << 20];
-
 static const char *NextText(const char *text)
 {
     while (*text != '\0')
@@ -31,8 +29,12 @@ extern "C" void WINAPI StartCopyCallsBaseline()
 
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    DWORD size = 0;
-    ReadFile(file, entries, sizeof entries - 2, &size, NULL);
+    // Read whole before the loop starts, so the loop is nothing but the
+    // install's own calls.
+    DWORD size = GetFileSize(file, NULL);
+    char *entries = static_cast<char *>(
+        VirtualAlloc(NULL, size + 2, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ReadFile(file, entries, size, &size, NULL);
     CloseHandle(file);
 
     const char *end = entries + size;

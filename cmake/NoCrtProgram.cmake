@@ -3,8 +3,9 @@
 
 # -fno-tree-loop-distribute-patterns keeps GCC from turning plain loops into
 # calls to strlen, memset or memcpy, which no C runtime is there to provide.
+# Link-time optimisation lets the small functions of each job fold together.
 set(NO_CRT_COMPILE_OPTIONS
-    -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -Os -flto -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-stack-protector -fno-ident -ffunction-sections -fdata-sections
     -fno-tree-loop-distribute-patterns)
 
@@ -27,9 +28,11 @@ function(add_no_crt_program name)
         set(entry ${ARG_ENTRY})
         set(subsystem windows)
     endif()
-    target_link_options(${name} PRIVATE
-        -nostdlib -s -Wl,-e,${entry} -Wl,--subsystem,${subsystem}
+    set(script ${PROJECT_SOURCE_DIR}/cmake/no-crt-program.ld)
+    target_link_options(${name} PRIVATE ${NO_CRT_COMPILE_OPTIONS}
+        -nostdlib -s -Wl,-T,${script} -Wl,-e,${entry} -Wl,--subsystem,${subsystem}
         -Wl,--no-insert-timestamp -Wl,--gc-sections
         -Wl,--dynamicbase -Wl,--nxcompat)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script})
 endfunction()

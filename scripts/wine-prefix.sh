@@ -1,15 +1,15 @@
-# Functions for a throwaway Wine prefix whose only drive besides c: is a
-# test drive mapped to a temporary folder. Source this file, then call
+# Functions for a throwaway Wine prefix whose only drives besides c: are two
+# test drives mapped to temporary folders. Source this file, then call
 # start_wine_prefix; stop_wine_prefix runs on exit.
 #
 # After start_wine_prefix:
-#   WINE       the 64-bit loader
-#   WINE_ROOT  the temporary folder that holds everything of this run
-#   WINE_DRIVE the host folder behind the test drive
-#   WINE_DRIVE_LETTER  the test drive's letter, with its colon (T:)
+#   WINE         the 64-bit loader
+#   WINE_ROOT    the temporary folder that holds everything of this run
+#   WINE_DRIVE   the host folder behind the test drive T:
+#   WINE_DRIVE_U the host folder behind U:, a second, empty drive on which a
+#                walk of a whole drive reaches nothing but what a test put there
 
 WINE=/usr/lib/wine/wine64
-WINE_DRIVE_LETTER=T:
 
 stop_wine_prefix() {
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
@@ -38,15 +38,17 @@ start_wine_prefix() {
     export TMPDIR=$WINE_ROOT/tmp
     mkdir -p "$TMPDIR"
     WINE_DRIVE=$WINE_ROOT/drive
-    mkdir -p "$WINE_DRIVE"
+    WINE_DRIVE_U=$WINE_ROOT/drive-u
+    mkdir -p "$WINE_DRIVE" "$WINE_DRIVE_U"
 
     run_detached wineboot --init
     wineserver -w
 
     # A new prefix maps z: to the host's root folder: nothing run here may
-    # reach it. The test drive stands in its place.
+    # reach it. The test drives stand in its place.
     rm -f "$WINEPREFIX/dosdevices/z:"
     ln -s "$WINE_DRIVE" "$WINEPREFIX/dosdevices/t:"
+    ln -s "$WINE_DRIVE_U" "$WINEPREFIX/dosdevices/u:"
 
     local reg="$WINE_ROOT/setup.reg"
     cat >"$reg" <<'REG'

@@ -24,8 +24,9 @@ check() {  # description, then a command that succeeds when the check holds
 expected_imports() {
     case $1 in
     Kestrin.exe) printf 'KERNEL32.dll!%s\n' CloseHandle CopyFileA CreateDirectoryA \
-        CreateFileA DeleteFileA ExitProcess GetCommandLineA GetCurrentDirectoryA \
-        GetModuleHandleA ReadFile SetCurrentDirectoryA
+        CreateFileA DeleteFileA ExitProcess FindClose FindFirstFileA FindNextFileA \
+        GetCommandLineA GetCurrentDirectoryA GetModuleHandleA MoveFileA ReadFile \
+        SetCurrentDirectoryA
         echo SHELL32.dll!ShellExecuteA ;;
     esac
 }

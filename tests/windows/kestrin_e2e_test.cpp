@@ -49,8 +49,10 @@ protected:
         return "\"" + TestFolder() + "\\test-recorder.exe\" " + item;
     }
 
+    // On the second drive: an empty tail walks the whole current drive, and
+    // there it reaches nothing of the other tests.
     const std::string kestrin = ProgramFolder() + "\\Kestrin.exe";
-    const std::string work = CurrentFolder() + "\\e2e";
+    const std::string work = SecondDrive() + "\\e2e";
     const std::string start = work + "\\start";
     const std::string record = work + "\\record.txt";
 };

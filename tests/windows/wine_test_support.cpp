@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,14 @@ std::string ProgramFolder()
     DWORD n = GetEnvironmentVariableA("KESTRIN_BIN", folder, sizeof folder);
     EXPECT_TRUE(n > 0 && n < sizeof folder) << "KESTRIN_BIN must name the programs' folder";
     return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string();
+}
+
+std::string SecondDrive()
+{
+    char drive[8];
+    DWORD n = GetEnvironmentVariableA("KESTRIN_SECOND_DRIVE", drive, sizeof drive);
+    EXPECT_TRUE(n > 0 && n < sizeof drive) << "KESTRIN_SECOND_DRIVE must name the second drive";
+    return n > 0 && n < sizeof drive ? std::string(drive, n) : std::string();
 }
 
 std::string TestFolder()
@@ -147,7 +156,7 @@ std::string CurrentFolder()
     return std::string(folder, n);
 }
 
-static void RemoveTree(const std::string &path)
+void RemoveTree(const std::string &path)
 {
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
@@ -172,10 +181,40 @@ static void RemoveTree(const std::string &path)
     RemoveDirectoryA(path.c_str());
 }
 
-std::string MakeTestRoot(const std::string &name)
+std::string MakeTestRoot(const std::string &name, const std::string &drive)
 {
-    std::string root = CurrentFolder().substr(0, 2) + "\\" + name;
+    std::string root = (drive.empty() ? CurrentFolder().substr(0, 2) : drive) + "\\" + name;
     RemoveTree(root);
     MakeFolders(root);
     return root;
+}
+
+static void ListInto(const std::string &folder, const std::string &prefix,
+                     std::vector<std::string> &paths)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            paths.push_back(prefix + name + "\\");
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                ListInto(folder + "\\" + name, prefix + name + "\\", paths);
+        } else {
+            paths.push_back(prefix + name);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+std::vector<std::string> ListTree(const std::string &folder)
+{
+    std::vector<std::string> paths;
+    ListInto(folder, "", paths);
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }

@@ -4,10 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The folder that holds the programs under test: KESTRIN_BIN, set by the
 // harness. Fails the calling test when it is missing.
 std::string ProgramFolder();
+
+// The second test drive (KESTRIN_SECOND_DRIVE, "U:"), which holds only what
+// the tests put there.
+std::string SecondDrive();
 
 // The folder that holds this test program (and the recorder beside it).
 std::string TestFolder();
@@ -61,5 +66,13 @@ bool IsFolder(const std::string &path);
 std::string CurrentFolder();
 
 // A fresh, empty folder for one test: drive\name, where drive is the test
-// drive (that of the current folder). Whatever was there is removed first.
-std::string MakeTestRoot(const std::string &name);
+// drive (that of the current folder) unless given. Whatever was there is
+// removed first; links in it are removed, never followed.
+std::string MakeTestRoot(const std::string &name, const std::string &drive = "");
+
+// Removes everything in folder, and folder itself.
+void RemoveTree(const std::string &folder);
+
+// Every file and folder below folder, as paths relative to it, sorted;
+// folders end with a backslash. Links are listed, not followed.
+std::vector<std::string> ListTree(const std::string &folder);

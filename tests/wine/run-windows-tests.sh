@@ -18,6 +18,16 @@ mkdir -p "$WINE_DRIVE/bin" "$WINE_DRIVE/tests" "$WINE_DRIVE/work" "$WINE_DRIVE/r
 cp "$build_dir"/bin/*.exe "$WINE_DRIVE/bin/"
 cp "$build_dir"/test-bin/*.exe "$WINE_DRIVE/tests/"
 export KESTRIN_BIN='T:\bin'
+export KESTRIN_SECOND_DRIVE='U:'
+
+# Folder links can only be made from the host side: Wine lists a Unix link to
+# a folder as a folder that is a reparse point, as Windows lists its links.
+links=$WINE_DRIVE/fixtures/links
+mkdir -p "$links/tree/sub" "$links/outside"
+touch "$links/tree/top.htm" "$links/tree/sub/inner.htm" "$links/outside/away.htm"
+ln -s . "$links/tree/sub/self"        # a cycle
+ln -s ../.. "$links/tree/sub/up"      # a cycle through the parent
+ln -s ../outside "$links/tree/out"    # a way out of the tree
 
 status=0
 cd "$WINE_DRIVE/work"
