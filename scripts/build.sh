@@ -25,7 +25,7 @@ configure x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
 ninja --quiet -C build/i686
 
 if [ "$what" = programs ]; then
-    ninja --quiet -C build/x86_64 Kestrin test-recorder
+    ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
     exit 0
 fi
 

@@ -9,6 +9,7 @@ packages=(
     wine wine64                               # runs the x86-64 build
     clang libclang-rt-14-dev                  # sanitizers and libFuzzer
     googletest libgtest-dev                   # sources for mingw, native library
+    python3                                   # makes the launcher icon; checks resources
 )
 
 missing=()

@@ -28,6 +28,14 @@ expected_imports() {
         GetCommandLineA GetCurrentDirectoryA GetModuleHandleA MoveFileA ReadFile \
         SetCurrentDirectoryA
         echo SHELL32.dll!ShellExecuteA ;;
+    # The launchers bind ShellExecuteA at run time: no SHELL32 import.
+    Tandel.exe | Home.exe)
+        printf 'GDI32.dll!%s\n' CreateSolidBrush GetDeviceCaps
+        printf 'KERNEL32.dll!%s\n' ExitProcess GetModuleFileNameW GetModuleHandleW \
+            GetProcAddress LoadLibraryA SetCurrentDirectoryW WideCharToMultiByte
+        printf 'USER32.dll!%s\n' BeginPaint CreateWindowExW DefWindowProcW DrawIcon \
+            EndPaint GetDC Get"$window_long" LoadIconW MessageBoxW RegisterClassW \
+            ReleaseDC Set"$window_long" ;;
     esac
 }
 
@@ -62,9 +70,14 @@ same_as_second_build() {  # arch, program
     return $result
 }
 
+company=$(sed -n 's/^LAUNCHER_COMPANY_NAME:STRING=//p' build/i686/CMakeCache.txt)
+
 for arch in i686 x86_64; do
     objdump=$arch-w64-mingw32-objdump
-    for program in Kestrin.exe; do
+    # GetWindowLongPtrW is a macro for GetWindowLongW on 32-bit Windows.
+    window_long=WindowLongW
+    [ "$arch" = x86_64 ] && window_long=WindowLongPtrW
+    for program in Kestrin.exe Tandel.exe Home.exe; do
         file=build/$arch/bin/$program
         name="$arch $program"
         if [ ! -f "$file" ]; then
@@ -76,8 +89,13 @@ for arch in i686 x86_64; do
         check "$name is a GUI-subsystem program" \
             test "$(header_field "$file" Subsystem)" = 00000002
         check "$name keeps ASLR and DEP marks" has_dll_characteristics "$file" 0x140
-        check "$name carries no resources (no icon, no version block)" \
-            has_no_directory "$file" 'Resource Directory'
+        if [ "$program" = Kestrin.exe ]; then
+            check "$name carries no resources (no icon, no version block)" \
+                has_no_directory "$file" 'Resource Directory'
+        else
+            check "$name carries its icon and version block" \
+                python3 tests/build/check_resources.py "$file" "${program%.exe}" "$company"
+        fi
         check "$name has no thread-local storage" has_no_directory "$file" 'Thread Storage'
         check "$name builds byte-identically twice" same_as_second_build "$arch" "$program"
         if [ "$arch" = i686 ]; then

@@ -35,7 +35,7 @@ protected:
         // Kestrin starts in a folder other than this test's, so that
         // inheriting it is seen.
         MakeFolders(start);
-        ExpectRecordAt(record);
+        ExpectRecordsIn(records);
     }
 
     ProgramRun Run(const std::string &commandLine)
@@ -54,7 +54,7 @@ protected:
     const std::string kestrin = ProgramFolder() + "\\Kestrin.exe";
     const std::string work = SecondDrive() + "\\e2e";
     const std::string start = work + "\\start";
-    const std::string record = work + "\\record.txt";
+    const std::string records = work + "\\records";
 };
 
 void ExpectEndsWithCodeZero(const ProgramRun &run)
@@ -92,13 +92,13 @@ TEST_F(Kestrin, OpenDocumentPassesTheTextWhole)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.commandLine));
-        ExpectRecordAt(record);
+        ExpectRecordsIn(records);
         ExpectEndsWithCodeZero(Run(c.commandLine));
-        std::optional<Record> r = WaitForRecord(record);
-        ASSERT_TRUE(r) << "the handler was not started";
-        EXPECT_EQ(r->commandLine, RecorderStartedWith(c.item));
-        EXPECT_EQ(r->currentFolder, start);
-        EXPECT_EQ(r->showCommand, SW_SHOW);
+        std::vector<Record> r = WaitForRecords(records);
+        ASSERT_EQ(r.size(), 1u) << "the handler was not started once";
+        EXPECT_EQ(r[0].commandLine, RecorderStartedWith(c.item));
+        EXPECT_EQ(r[0].currentFolder, start);
+        EXPECT_EQ(r[0].showCommand, SW_SHOW);
     }
 }
 
@@ -112,13 +112,13 @@ TEST_F(Kestrin, OpenDocumentResolvesAgainstTheStartFolder)
 
     for (const std::string &named : {document, std::string("my docs\\read me.kestrin-doc")}) {
         SCOPED_TRACE(named);
-        ExpectRecordAt(record);
+        ExpectRecordsIn(records);
         ExpectEndsWithCodeZero(Run("tool.exe $" + named));
-        std::optional<Record> r = WaitForRecord(record);
-        ASSERT_TRUE(r) << "the handler was not started";
-        EXPECT_EQ(r->commandLine, RecorderStartedWith("\"" + document + "\""));
-        EXPECT_EQ(r->currentFolder, start);
-        EXPECT_EQ(r->showCommand, SW_SHOW);
+        std::vector<Record> r = WaitForRecords(records);
+        ASSERT_EQ(r.size(), 1u) << "the handler was not started once";
+        EXPECT_EQ(r[0].commandLine, RecorderStartedWith("\"" + document + "\""));
+        EXPECT_EQ(r[0].currentFolder, start);
+        EXPECT_EQ(r[0].showCommand, SW_SHOW);
     }
 }
 

@@ -1,7 +1,8 @@
 // The tests' stand-in for a document or web-address handler. It writes what
-// it was started with to the file that KESTRIN_RECORD names: its command line,
-// its current folder and its show command, one per line. The record appears
-// whole (written aside, then renamed), so a waiting test never reads half.
+// it was started with into the folder that KESTRIN_RECORD names, one file per
+// start (named by its process id): its command line, its current folder and
+// its show command, one per line. A record appears whole (written aside,
+// then renamed), so a waiting test never reads half of one.
 
 #include <windows.h>
 
@@ -9,8 +10,8 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    char recordPath[MAX_PATH];
-    if (!GetEnvironmentVariableA("KESTRIN_RECORD", recordPath, sizeof recordPath))
+    char recordFolder[MAX_PATH];
+    if (!GetEnvironmentVariableA("KESTRIN_RECORD", recordFolder, sizeof recordFolder))
         return 2;
 
     char currentFolder[MAX_PATH];
@@ -20,8 +21,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     GetStartupInfoA(&startup);
     int showCommand = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
 
-    char partPath[MAX_PATH + 8];
-    std::snprintf(partPath, sizeof partPath, "%s.part", recordPath);
+    char partPath[MAX_PATH + 32];
+    char recordPath[MAX_PATH + 32];
+    std::snprintf(partPath, sizeof partPath, "%s\\%lu.part", recordFolder, GetCurrentProcessId());
+    std::snprintf(recordPath, sizeof recordPath, "%s\\%lu.txt", recordFolder, GetCurrentProcessId());
     FILE *f = std::fopen(partPath, "wb");
     if (!f)
         return 3;

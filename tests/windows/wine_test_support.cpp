@@ -32,10 +32,10 @@ std::string TestFolder()
     return s.substr(0, s.find_last_of('\\'));
 }
 
-ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
-                      const std::string &startFolder)
+StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
+                            const std::string &startFolder)
 {
-    ProgramRun run;
+    StartedProgram started;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
@@ -43,52 +43,86 @@ ProgramRun RunProgram(const std::string &program, const std::string &commandLine
         std::string line = commandLine;  // CreateProcessA may write to it
         if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
                            startFolder.c_str(), &startup, &process)) {
-            run.started = true;
-            if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
-                run.ended = true;
-                GetExitCodeProcess(process.hProcess, &run.exitCode);
-            } else {
-                TerminateProcess(process.hProcess, 1);
-            }
             CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            return run;
+            started.process = process.hProcess;
+            started.id = process.dwProcessId;
+            return started;
         }
         // Wine now and then fails a start this way; another try succeeds.
         DWORD error = GetLastError();
         if (error != ERROR_INTERNAL_ERROR) {
             ADD_FAILURE() << "cannot start " << program << ": error " << error;
-            return run;
+            return started;
         }
         std::printf("note: start of %s failed with ERROR_INTERNAL_ERROR, retrying\n",
                     program.c_str());
     }
     ADD_FAILURE() << "cannot start " << program;
+    return started;
+}
+
+ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
+{
+    ProgramRun run;
+    if (!started.process)
+        return run;
+    run.started = true;
+    if (WaitForSingleObject(started.process, timeoutMs) == WAIT_OBJECT_0) {
+        run.ended = true;
+        GetExitCodeProcess(started.process, &run.exitCode);
+    } else {
+        TerminateProcess(started.process, 1);
+    }
+    CloseHandle(started.process);
+    started.process = nullptr;
     return run;
 }
 
-void ExpectRecordAt(const std::string &recordPath)
+ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
+                      const std::string &startFolder)
 {
-    SetEnvironmentVariableA("KESTRIN_RECORD", recordPath.c_str());
-    DeleteFileA(recordPath.c_str());
+    StartedProgram started = StartProgram(program, commandLine, startFolder);
+    return WaitForProgram(started);
 }
 
-std::optional<Record> WaitForRecord(const std::string &recordPath, unsigned timeoutMs)
+void ExpectRecordsIn(const std::string &recordFolder)
 {
-    for (unsigned waited = 0; GetFileAttributesA(recordPath.c_str()) == INVALID_FILE_ATTRIBUTES;
-         waited += 50) {
-        if (waited >= timeoutMs)
-            return std::nullopt;
+    SetEnvironmentVariableA("KESTRIN_RECORD", recordFolder.c_str());
+    RemoveTree(recordFolder);
+    MakeFolders(recordFolder);
+}
+
+static std::vector<std::string> RecordFiles(const std::string &recordFolder)
+{
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((recordFolder + "\\*.txt").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do
+        files.push_back(recordFolder + "\\" + entry.cFileName);
+    while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return files;
+}
+
+std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count, unsigned timeoutMs)
+{
+    for (unsigned waited = 0; RecordFiles(recordFolder).size() < count && waited < timeoutMs;
+         waited += 50)
         Sleep(50);
+    std::vector<Record> records;
+    for (const std::string &file : RecordFiles(recordFolder)) {
+        std::ifstream in(file, std::ios::binary);
+        Record record;
+        std::string show;
+        std::getline(in, record.commandLine);
+        std::getline(in, record.currentFolder);
+        std::getline(in, show);
+        record.showCommand = std::atoi(show.c_str());
+        records.push_back(record);
     }
-    std::ifstream in(recordPath, std::ios::binary);
-    Record record;
-    std::string show;
-    std::getline(in, record.commandLine);
-    std::getline(in, record.currentFolder);
-    std::getline(in, show);
-    record.showCommand = std::atoi(show.c_str());
-    return record;
+    return records;
 }
 
 void SetClassesValue(const std::string &keyPath, const std::string &value, const char *valueName)

@@ -28,6 +28,19 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
                       const std::string &startFolder);
 
+// A program started and not yet waited for.
+struct StartedProgram {
+    void *process = nullptr;  // its handle; null when it could not start
+    unsigned long id = 0;
+};
+
+StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
+                            const std::string &startFolder);
+
+// Waits up to timeoutMs for the program to end, ending it when it does not,
+// and closes its handle.
+ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs = 30000);
+
 // What the recorder wrote: how the shell started it.
 struct Record {
     std::string commandLine;
@@ -35,12 +48,14 @@ struct Record {
     int showCommand = -1;
 };
 
-// Points the recorder at recordPath (through the environment that the
-// programs under test pass on) and removes any earlier record.
-void ExpectRecordAt(const std::string &recordPath);
+// Points the recorder at recordFolder (through the environment that the
+// programs under test pass on), and empties it.
+void ExpectRecordsIn(const std::string &recordFolder);
 
-// Waits up to timeoutMs for the recorder's record to appear, then reads it.
-std::optional<Record> WaitForRecord(const std::string &recordPath, unsigned timeoutMs = 10000);
+// Waits up to timeoutMs for at least count records to appear in the folder,
+// then reads every record there.
+std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count = 1,
+                                   unsigned timeoutMs = 10000);
 
 // Sets the default value of HKEY_CLASSES_ROOT\keyPath (creating it), or the
 // named value when valueName is given.
