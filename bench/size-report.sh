@@ -20,3 +20,5 @@ report() {  # program, goal in bytes
         "$([ "$size" -le "$2" ] && echo "within goal" || echo "OVER GOAL")"
 }
 report Kestrin.exe 4096
+report Tandel.exe 8192
+report Home.exe 8192
