@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev                  # sanitizers and libFuzzer
     googletest libgtest-dev                   # sources for mingw, native library
     python3                                   # makes the launcher icon; checks resources
+    libcli11-dev nlohmann-json3-dev           # kestrin-preview's arguments and JSON
 )
 
 missing=()

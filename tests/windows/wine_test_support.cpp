@@ -78,6 +78,39 @@ ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
     return run;
 }
 
+ProgramRun RunProgramWithOutput(const std::string &program, const std::string &commandLine,
+                                const std::string &startFolder, const std::string &outputPath)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
+    HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    ProgramRun run;
+    if (output == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << outputPath;
+        return run;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = NULL;
+    PROCESS_INFORMATION process;
+    std::string line = commandLine;
+    if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
+                       startFolder.c_str(), &startup, &process)) {
+        CloseHandle(process.hThread);
+        StartedProgram started;
+        started.process = process.hProcess;
+        started.id = process.dwProcessId;
+        run = WaitForProgram(started);
+    } else {
+        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+    }
+    CloseHandle(output);
+    return run;
+}
+
 ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
                       const std::string &startFolder)
 {

@@ -28,6 +28,11 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string &program, const std::string &commandLine,
                       const std::string &startFolder);
 
+// Runs a console program as RunProgram does, with its standard output sent
+// to outputPath.
+ProgramRun RunProgramWithOutput(const std::string &program, const std::string &commandLine,
+                                const std::string &startFolder, const std::string &outputPath);
+
 // A program started and not yet waited for.
 struct StartedProgram {
     void *process = nullptr;  // its handle; null when it could not start

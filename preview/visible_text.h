@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Bytes as a person can read them: printable ASCII as it is; TAB, LF, CR,
+// NUL, Ctrl-Z and other control bytes as <TAB>, <LF>, <CR>, <NUL>,
+// <CTRL-Z>, <0x01>; bytes 0x80 and above as <0xE9> (no code page is
+// assumed); and "<" itself as "<<".
+std::string MakeVisible(const std::string &bytes);
+
+// Bytes as a JSON-safe text: each byte the code point of the same number
+// (Latin-1), so that the exact bytes can be recovered.
+std::string BytesToLatin1Utf8(const std::string &bytes);

@@ -1,0 +1,135 @@
+// kestrin-preview's reading of a copy list agrees with what Kestrin does
+// with the same list: every folder and file the install makes was predicted,
+// and every predicted copy of an existing source was made.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "wine_test_support.h"
+
+namespace {
+
+// The preview's JSON gives each byte as the code point of the same number.
+std::string Latin1Bytes(const std::string &utf8)
+{
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else {
+            bytes += static_cast<char>(((c & 0x03) << 6) | (utf8[i + 1] & 0x3F));
+            ++i;
+        }
+    }
+    return bytes;
+}
+
+std::string Upper(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 0x20);
+    return text;
+}
+
+const char *const kLists[] = {
+    // The worked example, its destinations below the test's own root.
+    "DISK1\\A.TXT %ROOT%\\TOOLS\\VIEWER\\A.TXT\r\n"
+    "DISK1\\B.TXT %ROOT%\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT\r\n"
+    "DISK1\\A.TXT SETUP.INI",
+    // A line without a blank, and an empty line.
+    "DISK1\\A.TXT %ROOT%\\P\\A.TXT\nnoblank\nDISK1\\B.TXT %ROOT%\\Q\\B.TXT\n\n"
+    "DISK1\\A.TXT %ROOT%\\R\\A.TXT\nDISK1\\B.TXT %ROOT%\\S\\B.TXT\n",
+    // A leading blank, two blanks, a trailing backslash, doubled backslashes.
+    " DISK1\\A.TXT %ROOT%\\L\\A.TXT\nDISK1\\A.TXT  %ROOT%\\T\\A.TXT\n"
+    "DISK1\\B.TXT %ROOT%\\E\\F\\\nDISK1\\B.TXT %ROOT%\\\\D\\\\\\B.TXT\n",
+    // A missing source, a relative destination, a lone CR, a Ctrl-Z.
+    "DISK1\\NONE.TXT %ROOT%\\M\\N.TXT\nDISK1\\A.TXT HERE.TXT\rDISK1\\B.TXT %ROOT%\\C\\B.TXT\n"
+    "\x1A" "DISK1\\A.TXT %ROOT%\\Z\\A.TXT\n",
+};
+
+TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
+{
+    int index = 0;
+    for (std::string list : kLists) {
+        const std::string root = MakeTestRoot("preview-agreement-" + std::to_string(++index));
+        SCOPED_TRACE(root);
+        const std::string start = root + "\\start";
+        MakeFolders(start + "\\DISK1");
+        WriteBytes(start + "\\DISK1\\A.TXT", "a");
+        WriteBytes(start + "\\DISK1\\B.TXT", "b");
+        for (size_t at; (at = list.find("%ROOT%")) != std::string::npos;)
+            list.replace(at, 6, root);
+        WriteBytes(start + "\\files.lst", list);
+
+        const std::string output = root + "\\preview.json";
+        ProgramRun preview = RunProgramWithOutput(ProgramFolder() + "\\kestrin-preview.exe",
+                                                  "kestrin-preview list --json files.lst", start,
+                                                  output);
+        ASSERT_TRUE(preview.ended);
+        ASSERT_LE(preview.exitCode, 1u);
+        const nlohmann::json report = nlohmann::json::parse(ReadBytes(output).value_or("{}"));
+        DeleteFileA(output.c_str());
+
+        // Everything the install may make, as paths relative to the root.
+        std::set<std::string> foreseen = {"START\\FILES.LST"};
+        std::vector<std::pair<std::string, std::string>> copies;  // source, destination
+        const std::string rootPrefix = Upper(root) + "\\";
+        auto foresee = [&](std::string path) {
+            path = Upper(path);
+            for (size_t at; (at = path.find("\\\\")) != std::string::npos;)
+                path.erase(at, 1);  // the platform takes doubled backslashes as one
+            if (path.rfind(rootPrefix, 0) == 0)
+                foreseen.insert(path.substr(rootPrefix.size()));
+        };
+        for (const auto &entry : report["entries"]) {
+            if (entry["makesFolders"]) {
+                std::string folder = entry["foldersIn"] == "drive-root"
+                                         ? Latin1Bytes(entry["driveRoot"])
+                                         : start + "\\";
+                for (const auto &name : entry["folders"]) {
+                    folder += Latin1Bytes(name) + "\\";
+                    foresee(folder.substr(0, folder.size() - 1));
+                }
+            }
+            std::string destination = Latin1Bytes(entry["destination"]["latin1"]);
+            if (destination.size() > 1 && destination[1] != ':')
+                destination = start + "\\" + destination;  // relative to the start folder
+            if (entry["copy"] == "attempted") {
+                foresee(destination);
+                // A copy must succeed where nothing about its entry was flagged but
+                // what the platform takes in its stride.
+                bool plain = true;
+                for (const auto &trap : entry["traps"])
+                    plain &= trap["trap"] == "relative-destination" || trap["trap"] == "doubled-backslashes";
+                if (plain)
+                    copies.emplace_back(start + "\\" + Latin1Bytes(entry["source"]["latin1"]), destination);
+            }
+        }
+
+        ProgramRun install = RunProgram(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &files.lst", start);
+        ASSERT_TRUE(install.ended);
+
+        for (const std::string &path : ListTree(root)) {
+            std::string name = Upper(path);
+            if (!name.empty() && name.back() == '\\')
+                name.pop_back();
+            if (name.rfind("START\\DISK1", 0) == 0 || name == "START")
+                continue;
+            EXPECT_TRUE(foreseen.count(name)) << "made but not foreseen: " << path;
+        }
+        for (const auto &[source, destination] : copies)
+            if (IsFile(source))
+                EXPECT_EQ(ReadBytes(destination), ReadBytes(source)) << "foreseen copy " << destination;
+    }
+}
+
+}  // namespace
