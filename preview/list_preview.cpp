@@ -38,8 +38,8 @@ const TrapText kTraps[] = {
     {ListTrap::NoDestination, "no-destination",
      "the list ends before a destination: nothing is copied"},
     {ListTrap::RelativeDestination, "relative-destination",
-     "the destination is relative: no folders are made, and it resolves against the folder "
-     "Kestrin is started in"},
+     "the destination does not start with a drive letter, a colon and a backslash: it "
+     "resolves against the folder Kestrin is started in"},
     {ListTrap::NetworkDestination, "network-destination",
      "the destination is on a network share: no folders are made, so they must exist"},
     {ListTrap::DestinationEndsWithBackslash, "destination-ends-with-backslash",
