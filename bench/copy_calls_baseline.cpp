@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "command_tail.h"
+
 static const char *NextText(const char *text)
 {
     while (*text != '\0')
@@ -20,12 +22,8 @@ static const char *NextText(const char *text)
 
 extern "C" void WINAPI StartCopyCallsBaseline()
 {
-    // The command line is this program's name, one blank, the file's path.
-    const char *path = GetCommandLineA();
-    while (*path != ' ' && *path != '\0')
-        ++path;
-    if (*path == ' ')
-        ++path;
+    // The argument is the command tail, as Kestrin finds it.
+    const char *path = FindCommandTail(GetCommandLineA());
 
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);

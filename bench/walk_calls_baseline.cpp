@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "command_tail.h"
+
 static char *Append(char *to, const char *text)
 {
     while (*text != '\0')
@@ -51,12 +53,8 @@ static void Walk(const char *folder)
 
 extern "C" void WINAPI StartWalkCallsBaseline()
 {
-    // The command line is this program's name, one blank, the folder.
-    const char *folder = GetCommandLineA();
-    while (*folder != ' ' && *folder != '\0')
-        ++folder;
-    if (*folder == ' ')
-        ++folder;
+    // The argument is the command tail, as Kestrin finds it.
+    const char *folder = FindCommandTail(GetCommandLineA());
     Walk(folder);
     ExitProcess(0);
 }
