@@ -132,4 +132,43 @@ TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
     }
 }
 
+// The Windows build's walk lists folders with the calls Kestrin makes: each
+// rename it foresees happens, and each it shows as refused does not.
+TEST(PreviewAgreement, WalkRenamesWhatThePreviewForesees)
+{
+    const std::string root = MakeTestRoot("preview-agreement-walk");
+    MakeFolders(root + "\\site\\sub");
+    MakeFolders(root + "\\site\\.cache");
+    for (const char *file : {"a.htm", "B.HTM", "h.htm", "h.html", "c.html", "sub\\x.hTm", ".cache\\f.htm"})
+        WriteBytes(root + "\\site\\" + file, file);
+
+    const std::string output = root + "\\walk.json";
+    ProgramRun preview = RunProgramWithOutput(ProgramFolder() + "\\kestrin-preview.exe",
+                                              "kestrin-preview walk --json site", root, output);
+    ASSERT_TRUE(preview.ended);
+    ASSERT_EQ(preview.exitCode, 0u);
+    const nlohmann::json report = nlohmann::json::parse(ReadBytes(output).value_or("{}"));
+
+    std::vector<std::string> renamed, refused;
+    for (const auto &item : report["items"]) {
+        std::string path = item["path"];
+        if (item["step"] == "rename")
+            renamed.push_back(path);
+        else if (item["step"] == "refused")
+            refused.push_back(path);
+    }
+    EXPECT_EQ(renamed, (std::vector<std::string>{"a.htm", "B.HTM", "sub\\x.hTm"}));
+    EXPECT_EQ(refused, (std::vector<std::string>{"h.htm"}));
+
+    ProgramRun walk = RunProgram(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe site", root);
+    ASSERT_TRUE(walk.ended);
+    for (const std::string &path : renamed) {
+        EXPECT_FALSE(IsFile(root + "\\site\\" + path)) << path;
+        EXPECT_TRUE(IsFile(root + "\\site\\" + path + "L")) << path;
+    }
+    for (const std::string &path : refused)
+        EXPECT_TRUE(IsFile(root + "\\site\\" + path)) << path;
+    EXPECT_TRUE(IsFile(root + "\\site\\.cache\\f.htm"));
+}
+
 }  // namespace
