@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,29 @@ TEST_F(Kestrin, OpenDocumentResolvesAgainstTheStartFolder)
         EXPECT_EQ(r[0].commandLine, RecorderStartedWith("\"" + document + "\""));
         EXPECT_EQ(r[0].currentFolder, start);
         EXPECT_EQ(r[0].showCommand, SW_SHOW);
+    }
+}
+
+// The exact call: no owner window, no verb, the document text as the file,
+// no parameters, ".\" as the folder, show command 5. Seen in Wine's trace of
+// the calls into shell32.
+TEST_F(Kestrin, OpenDocumentMakesExactlyOneShellCall)
+{
+    for (const std::string &text : {std::string("kestrin-test:plain"),
+                                    std::string("kestrin-test:\"q\" x\"y\t "), std::string("")}) {
+        SCOPED_TRACE(text);
+        bool skipped = false;
+        std::vector<RelayCall> calls =
+            RunProgramWithRelay(kestrin, "tool.exe $" + text, start, "shell32.ShellExecuteA", &skipped);
+        if (skipped)
+            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                                   [](const RelayCall &c) { return c.function != "ShellExecuteA"; }),
+                    calls.end());
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(SplitArguments(calls[0].arguments),
+                  (std::vector<std::string>{"00000000", "00000000", TraceText(text), "00000000",
+                                            TraceText(".\\"), "00000005"}));
     }
 }
 

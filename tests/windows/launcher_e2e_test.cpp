@@ -164,6 +164,49 @@ TEST_F(Launcher, IgnoresItsArguments)
         ExpectOpens(program, line, "http://" + kHost + "/welcome.htm");
 }
 
+// In Wine's trace of the launcher's calls: two windows made (the hidden
+// owner and Form1), neither with WS_VISIBLE and none ever shown, and one
+// shell call with Form1 as owner, no verb, the page, no parameters, the
+// program folder and show command 1.
+TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
+{
+    const struct {
+        const char *program;
+        std::string address;
+    } cases[] = {
+        {"Tandel.exe", "http://" + kHost + "/welcome.htm"},
+        {"Home.exe", "http://" + kHost},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        bool skipped = false;
+        std::vector<RelayCall> calls = RunProgramWithRelay(
+            ProgramFolder() + "\\" + c.program, c.program, start,
+            "shell32.ShellExecuteA;user32.CreateWindowExW;user32.ShowWindow;"
+            "user32.ShowWindowAsync;user32.SetWindowPos",
+            &skipped);
+        if (skipped)
+            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+
+        std::vector<RelayCall> windows, shell;
+        for (const RelayCall &call : calls) {
+            EXPECT_TRUE(call.function == "CreateWindowExW" || call.function == "ShellExecuteA")
+                << call.function << "(" << call.arguments << ")";
+            (call.function == "CreateWindowExW" ? windows : shell).push_back(call);
+        }
+        ASSERT_EQ(windows.size(), 2u);
+        for (const RelayCall &window : windows) {
+            unsigned long style = std::stoul(SplitArguments(window.arguments).at(3), nullptr, 16);
+            EXPECT_FALSE(style & WS_VISIBLE) << window.arguments;
+        }
+        EXPECT_EQ(SplitArguments(windows[1].arguments).at(2), "L\"Orvalon\"");
+        ASSERT_EQ(shell.size(), 1u);
+        EXPECT_EQ(SplitArguments(shell[0].arguments),
+                  (std::vector<std::string>{windows[1].result, "00000000", TraceText(c.address),
+                                            "00000000", TraceText(ProgramFolder()), "00000001"}));
+    }
+}
+
 // With no handler that can start, the launcher still ends by itself and
 // shows no message of its own.
 TEST_F(Launcher, EndsWhenTheHandlerCannotStart)

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -116,6 +118,122 @@ ProgramRun RunProgram(const std::string &program, const std::string &commandLine
 {
     StartedProgram started = StartProgram(program, commandLine, startFolder);
     return WaitForProgram(started);
+}
+
+// Drops the pointer value before each text: "0037c3bd \"x\"" becomes "\"x\"".
+static std::string WithoutPointers(const std::string &arguments)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < arguments.size()) {
+        size_t j = i;
+        while (j < arguments.size() && std::isxdigit(static_cast<unsigned char>(arguments[j])))
+            ++j;
+        if (j > i && j + 1 < arguments.size() && arguments[j] == ' ' &&
+            (arguments[j + 1] == '"' || (arguments[j + 1] == 'L' && arguments[j + 2] == '"'))) {
+            i = j + 1;  // a pointer and the text it points to: keep the text
+            continue;
+        }
+        if (arguments[i] == '"') {  // copy a text whole, escapes and all
+            out += arguments[i++];
+            while (i < arguments.size() && arguments[i] != '"') {
+                if (arguments[i] == '\\' && i + 1 < arguments.size())
+                    out += arguments[i++];
+                out += arguments[i++];
+            }
+        }
+        if (i < arguments.size())
+            out += arguments[i++];
+    }
+    return out;
+}
+
+std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
+                                           const std::string &startFolder,
+                                           const std::string &functions, bool *skipped)
+{
+    std::vector<RelayCall> calls;
+    char log[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("KESTRIN_WINE_STDERR", log, sizeof log);
+    *skipped = n == 0 || n >= sizeof log;
+    if (*skipped)
+        return calls;
+    HKEY key;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Debug", 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
+    RegSetValueExA(key, "RelayInclude", 0, REG_SZ, reinterpret_cast<const BYTE *>(functions.c_str()),
+                   static_cast<DWORD>(functions.size() + 1));
+    RegCloseKey(key);
+
+    const size_t before = ReadBytes(log).value_or("").size();
+    SetEnvironmentVariableA("WINEDEBUG", "+relay");
+    ProgramRun run = RunProgram(program, commandLine, startFolder);
+    SetEnvironmentVariableA("WINEDEBUG", "-all");
+    EXPECT_TRUE(run.ended);
+    Sleep(200);  // what the shell started may still be writing its trace
+
+    std::istringstream trace(ReadBytes(log).value_or("").substr(before));
+    std::map<std::string, size_t> open;  // the last call of each function, awaiting its Ret
+    for (std::string line; std::getline(trace, line);) {
+        size_t call = line.find(":Call ");
+        size_t ret = line.find(":Ret  ");
+        if (call != std::string::npos) {
+            size_t dot = line.find('.', call), paren = line.find('(', call);
+            size_t close = line.rfind(") ret=");
+            if (dot == std::string::npos || paren == std::string::npos || close == std::string::npos)
+                continue;
+            RelayCall c;
+            c.function = line.substr(dot + 1, paren - dot - 1);
+            c.arguments = WithoutPointers(line.substr(paren + 1, close - paren - 1));
+            open[c.function] = calls.size();
+            calls.push_back(c);
+        } else if (ret != std::string::npos) {
+            size_t dot = line.find('.', ret), paren = line.find('(', ret);
+            size_t value = line.find("retval=");
+            if (dot == std::string::npos || paren == std::string::npos || value == std::string::npos)
+                continue;
+            auto it = open.find(line.substr(dot + 1, paren - dot - 1));
+            if (it != open.end())
+                calls[it->second].result = line.substr(value + 7, line.find(' ', value) - value - 7);
+        }
+    }
+    return calls;
+}
+
+std::vector<std::string> SplitArguments(const std::string &arguments)
+{
+    std::vector<std::string> parts(1);
+    bool inText = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        char c = arguments[i];
+        if (inText && c == '\\' && i + 1 < arguments.size()) {
+            parts.back() += c;
+            parts.back() += arguments[++i];
+            continue;
+        }
+        if (c == '"')
+            inText = !inText;
+        if (c == ',' && !inText)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+std::string TraceText(const std::string &text)
+{
+    std::string traced = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': traced += "\\\\"; break;
+        case '"': traced += "\\\""; break;
+        case '\t': traced += "\\t"; break;
+        case '\n': traced += "\\n"; break;
+        case '\r': traced += "\\r"; break;
+        default: traced += c;
+        }
+    }
+    return traced + "\"";
 }
 
 void ExpectRecordsIn(const std::string &recordFolder)

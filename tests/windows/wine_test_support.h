@@ -33,6 +33,27 @@ ProgramRun RunProgram(const std::string &program, const std::string &commandLine
 ProgramRun RunProgramWithOutput(const std::string &program, const std::string &commandLine,
                                 const std::string &startFolder, const std::string &outputPath);
 
+// Runs a program as RunProgram does, with Wine's relay trace on for the
+// functions named (for example "shell32.ShellExecuteA"), and returns the
+// arguments of each of their calls as the trace shows them, pointers left
+// out: 00000000,00000000,"text",00000000,".\\",00000005 (texts escaped
+// with backslashes). Empty, with skipped set, where the harness has not
+// sent Wine's trace to a file the tests can read (KESTRIN_WINE_STDERR).
+struct RelayCall {
+    std::string function;   // "ShellExecuteA"
+    std::string arguments;  // without pointer values
+    std::string result;     // the retval the trace shows
+};
+std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
+                                           const std::string &startFolder,
+                                           const std::string &functions, bool *skipped);
+
+// The arguments of a traced call, one by one (commas inside texts kept).
+std::vector<std::string> SplitArguments(const std::string &arguments);
+
+// A text as Wine's trace shows it: quoted, with \\, \", \t, \n and \r escaped.
+std::string TraceText(const std::string &text);
+
 // A program started and not yet waited for.
 struct StartedProgram {
     void *process = nullptr;  // its handle; null when it could not start

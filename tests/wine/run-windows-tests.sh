@@ -19,6 +19,10 @@ cp "$build_dir"/bin/*.exe "$WINE_DRIVE/bin/"
 cp "$build_dir"/test-bin/*.exe "$WINE_DRIVE/tests/"
 export KESTRIN_BIN='T:\bin'
 export KESTRIN_SECOND_DRIVE='U:'
+# Wine writes the relay trace of a program that a test starts with
+# WINEDEBUG=+relay to its Unix standard error, inherited from the test
+# program: kept in a file on the test drive, where the tests read it.
+export KESTRIN_WINE_STDERR='T:\wine-stderr.log'
 
 # Folder links can only be made from the host side: Wine lists a Unix link to
 # a folder as a folder that is a reparse point, as Windows lists its links.
@@ -34,7 +38,8 @@ cd "$WINE_DRIVE/work"
 for program in "$WINE_DRIVE"/tests/*_tests.exe; do
     name=$(basename "$program" .exe)
     echo "=== $name (under Wine)"
-    if ! "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" </dev/null; then
+    if ! "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" \
+        </dev/null 2>>"$WINE_DRIVE/wine-stderr.log"; then
         status=1
     fi
     if [ -f "$WINE_DRIVE/results/$name.xml" ]; then
