@@ -70,6 +70,75 @@ TEST_F(CopyList, InstallsTheWorkedExample)
     EXPECT_FALSE(IsFile(list)) << "the list is deleted";
 }
 
+// The platform calls of one install, in their order, as Wine's trace shows
+// them: the folder step for each destination with a backslash, the copy for
+// each entry with two fields, then the list's deletion.
+TEST_F(CopyList, MakesItsPlatformCallsInOrder)
+{
+    const std::string drive = root.substr(0, 2);
+    const std::string name = root.substr(3);
+    WriteBytes(start + "\\files.lst", "DISK1\\A.TXT " + root + "\\X\\A.TXT\r\nDISK1\\B.TXT B.TXT");
+    std::string functions;
+    for (const char *f : {"GetCurrentDirectoryA", "SetCurrentDirectoryA", "CreateDirectoryA",
+                          "CopyFileA", "DeleteFileA"})
+        functions += std::string("kernel32.") + f + ";";
+    bool skipped = false;
+    std::vector<RelayCall> calls =
+        RunProgramWithRelay(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &files.lst", start, functions, &skipped);
+    if (skipped)
+        GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+
+    // One line per call: the function and its texts, the buffer length of
+    // GetCurrentDirectoryA, and CopyFileA's bFailIfExists.
+    std::vector<std::string> seen;
+    for (const RelayCall &call : calls) {
+        std::vector<std::string> args = SplitArguments(call.arguments);
+        std::string line = call.function;
+        for (const std::string &arg : args)
+            if (!arg.empty() && arg[0] == '"')
+                line += " " + arg;
+        if (call.function == "GetCurrentDirectoryA")
+            line += " " + args.at(0);
+        if (call.function == "CopyFileA")
+            line += " " + args.at(2);
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "GetCurrentDirectoryA 00000104",
+                        "SetCurrentDirectoryA " + TraceText(drive + "\\"),
+                        "CreateDirectoryA " + TraceText(name),
+                        "SetCurrentDirectoryA " + TraceText(name),
+                        "CreateDirectoryA " + TraceText("X"),
+                        "SetCurrentDirectoryA " + TraceText("X"),
+                        "SetCurrentDirectoryA " + TraceText(start),
+                        "CopyFileA " + TraceText("DISK1\\A.TXT") + " " + TraceText(root + "\\X\\A.TXT") + " 00000000",
+                        "CopyFileA " + TraceText("DISK1\\B.TXT") + " " + TraceText("B.TXT") + " 00000000",
+                        "DeleteFileA " + TraceText("files.lst"),
+                    }));
+}
+
+// A list that cannot be opened still has its deletion attempted, and
+// nothing else happens.
+TEST_F(CopyList, AttemptsToDeleteAListItCannotOpen)
+{
+    std::string functions;
+    for (const char *f : {"CreateDirectoryA", "CopyFileA", "DeleteFileA"})
+        functions += std::string("kernel32.") + f + ";";
+    for (const std::string &list : {std::string("nosuch.lst"), std::string("\"files.lst\""), std::string()}) {
+        SCOPED_TRACE(list);
+        bool skipped = false;
+        std::vector<RelayCall> calls = RunProgramWithRelay(
+            ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &" + list, start, functions, &skipped);
+        if (skipped)
+            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+        ASSERT_FALSE(calls.empty());
+        for (const RelayCall &call : calls) {
+            EXPECT_EQ(call.function, "DeleteFileA");
+            EXPECT_EQ(SplitArguments(call.arguments).at(0), TraceText(list));
+        }
+    }
+}
+
 TEST_F(CopyList, GoesBeneathFoldersThatExist)
 {
     MakeFolders(root + "\\OLD\\KEEP");
