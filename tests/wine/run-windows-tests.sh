@@ -13,6 +13,12 @@ build_dir=$(cd "$1" && pwd)
 results_dir=$(mkdir -p "$2" && cd "$2" && pwd)
 source "$(dirname "$0")/../../scripts/wine-prefix.sh"
 
+# The tests register this program as a shell handler.
+if [ ! -f "$build_dir/test-bin/test-recorder.exe" ]; then
+    echo "$build_dir/test-bin/test-recorder.exe is missing" >&2
+    exit 1
+fi
+
 start_wine_prefix
 mkdir -p "$WINE_DRIVE/bin" "$WINE_DRIVE/tests" "$WINE_DRIVE/work" "$WINE_DRIVE/results"
 cp "$build_dir"/bin/*.exe "$WINE_DRIVE/bin/"
