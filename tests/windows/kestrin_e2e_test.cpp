@@ -109,7 +109,7 @@ TEST_F(Kestrin, OpenDocumentResolvesAgainstTheStartFolder)
 {
     MakeFolders(start + "\\my docs");
     const std::string document = start + "\\my docs\\read me.kestrin-doc";
-    MakeFile(document);
+    WriteBytes(document, "");
 
     for (const std::string &named : {document, std::string("my docs\\read me.kestrin-doc")}) {
         SCOPED_TRACE(named);

@@ -10,20 +10,23 @@
 
 #include <gtest/gtest.h>
 
+// A variable the harness sets; fails the calling test when it is missing.
+static std::string HarnessSetting(const char *name)
+{
+    char value[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    EXPECT_TRUE(n > 0 && n < sizeof value) << "the harness must set " << name;
+    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+}
+
 std::string ProgramFolder()
 {
-    char folder[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA("KESTRIN_BIN", folder, sizeof folder);
-    EXPECT_TRUE(n > 0 && n < sizeof folder) << "KESTRIN_BIN must name the programs' folder";
-    return n > 0 && n < sizeof folder ? std::string(folder, n) : std::string();
+    return HarnessSetting("KESTRIN_BIN");
 }
 
 std::string SecondDrive()
 {
-    char drive[8];
-    DWORD n = GetEnvironmentVariableA("KESTRIN_SECOND_DRIVE", drive, sizeof drive);
-    EXPECT_TRUE(n > 0 && n < sizeof drive) << "KESTRIN_SECOND_DRIVE must name the second drive";
-    return n > 0 && n < sizeof drive ? std::string(drive, n) : std::string();
+    return HarnessSetting("KESTRIN_SECOND_DRIVE");
 }
 
 std::string TestFolder()
@@ -34,16 +37,22 @@ std::string TestFolder()
     return s.substr(0, s.find_last_of('\\'));
 }
 
-StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
-                            const std::string &startFolder)
+// Starts program; with output, its standard output goes to that handle.
+static StartedProgram StartWithOutput(const std::string &program, const std::string &commandLine,
+                                      const std::string &startFolder, HANDLE output)
 {
     StartedProgram started;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
+        if (output) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdOutput = output;
+            startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        }
         PROCESS_INFORMATION process;
         std::string line = commandLine;  // CreateProcessA may write to it
-        if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, FALSE, 0, NULL,
+        if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, output != NULL, 0, NULL,
                            startFolder.c_str(), &startup, &process)) {
             CloseHandle(process.hThread);
             started.process = process.hProcess;
@@ -61,6 +70,12 @@ StartedProgram StartProgram(const std::string &program, const std::string &comma
     }
     ADD_FAILURE() << "cannot start " << program;
     return started;
+}
+
+StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
+                            const std::string &startFolder)
+{
+    return StartWithOutput(program, commandLine, startFolder, NULL);
 }
 
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
@@ -86,29 +101,12 @@ ProgramRun RunProgramWithOutput(const std::string &program, const std::string &c
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, NULL, TRUE};
     HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    ProgramRun run;
     if (output == INVALID_HANDLE_VALUE) {
         ADD_FAILURE() << "cannot create " << outputPath;
-        return run;
+        return ProgramRun();
     }
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = output;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = NULL;
-    PROCESS_INFORMATION process;
-    std::string line = commandLine;
-    if (CreateProcessA(program.c_str(), line.data(), NULL, NULL, TRUE, 0, NULL,
-                       startFolder.c_str(), &startup, &process)) {
-        CloseHandle(process.hThread);
-        StartedProgram started;
-        started.process = process.hProcess;
-        started.id = process.dwProcessId;
-        run = WaitForProgram(started);
-    } else {
-        ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-    }
+    StartedProgram started = StartWithOutput(program, commandLine, startFolder, output);
+    ProgramRun run = WaitForProgram(started);
     CloseHandle(output);
     return run;
 }
@@ -299,11 +297,6 @@ void MakeFolders(const std::string &folder)
     ASSERT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES) << folder;
 }
 
-void MakeFile(const std::string &path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    ASSERT_TRUE(out.good()) << path;
-}
 
 void WriteBytes(const std::string &path, const std::string &bytes)
 {

@@ -91,9 +91,6 @@ void SetClassesValue(const std::string &keyPath, const std::string &value,
 // Creates folder and its missing parents.
 void MakeFolders(const std::string &folder);
 
-// Creates an empty file (or empties it).
-void MakeFile(const std::string &path);
-
 // Writes bytes to path, replacing the file.
 void WriteBytes(const std::string &path, const std::string &bytes);
 
