@@ -131,11 +131,8 @@ TEST_F(Kestrin, OpenDocumentMakesExactlyOneShellCall)
     for (const std::string &text : {std::string("kestrin-test:plain"),
                                     std::string("kestrin-test:\"q\" x\"y\t "), std::string("")}) {
         SCOPED_TRACE(text);
-        bool skipped = false;
         std::vector<RelayCall> calls =
-            RunProgramWithRelay(kestrin, "tool.exe $" + text, start, "shell32.ShellExecuteA", &skipped);
-        if (skipped)
-            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+            RunProgramWithRelay(kestrin, "tool.exe $" + text, start, "shell32.ShellExecuteA");
         calls.erase(std::remove_if(calls.begin(), calls.end(),
                                    [](const RelayCall &c) { return c.function != "ShellExecuteA"; }),
                     calls.end());

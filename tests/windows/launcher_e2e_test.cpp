@@ -179,14 +179,10 @@ TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
-        bool skipped = false;
         std::vector<RelayCall> calls = RunProgramWithRelay(
             ProgramFolder() + "\\" + c.program, c.program, start,
             "shell32.ShellExecuteA;user32.CreateWindowExW;user32.ShowWindow;"
-            "user32.ShowWindowAsync;user32.SetWindowPos",
-            &skipped);
-        if (skipped)
-            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+            "user32.ShowWindowAsync;user32.SetWindowPos");
 
         std::vector<RelayCall> windows, shell;
         for (const RelayCall &call : calls) {

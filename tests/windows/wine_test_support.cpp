@@ -148,13 +148,11 @@ static std::string WithoutPointers(const std::string &arguments)
 
 std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
                                            const std::string &startFolder,
-                                           const std::string &functions, bool *skipped)
+                                           const std::string &functions)
 {
     std::vector<RelayCall> calls;
-    char log[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA("KESTRIN_WINE_STDERR", log, sizeof log);
-    *skipped = n == 0 || n >= sizeof log;
-    if (*skipped)
+    const std::string log = HarnessSetting("KESTRIN_WINE_STDERR");
+    if (log.empty())
         return calls;
     HKEY key;
     RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Debug", 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
@@ -336,6 +334,12 @@ std::string CurrentFolder()
 
 void RemoveTree(const std::string &path)
 {
+    EmptyFolder(path);
+    RemoveDirectoryA(path.c_str());
+}
+
+void EmptyFolder(const std::string &path)
+{
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
@@ -356,7 +360,6 @@ void RemoveTree(const std::string &path)
         } while (FindNextFileA(search, &entry));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
 }
 
 std::string MakeTestRoot(const std::string &name, const std::string &drive)

@@ -37,8 +37,8 @@ ProgramRun RunProgramWithOutput(const std::string &program, const std::string &c
 // functions named (for example "shell32.ShellExecuteA"), and returns the
 // arguments of each of their calls as the trace shows them, pointers left
 // out: 00000000,00000000,"text",00000000,".\\",00000005 (texts escaped
-// with backslashes). Empty, with skipped set, where the harness has not
-// sent Wine's trace to a file the tests can read (KESTRIN_WINE_STDERR).
+// with backslashes). Fails the calling test where the harness has not sent
+// Wine's trace to a file the tests can read (KESTRIN_WINE_STDERR).
 struct RelayCall {
     std::string function;   // "ShellExecuteA"
     std::string arguments;  // without pointer values
@@ -46,7 +46,7 @@ struct RelayCall {
 };
 std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
                                            const std::string &startFolder,
-                                           const std::string &functions, bool *skipped);
+                                           const std::string &functions);
 
 // The arguments of a traced call, one by one (commas inside texts kept).
 std::vector<std::string> SplitArguments(const std::string &arguments);
@@ -110,6 +110,9 @@ std::string MakeTestRoot(const std::string &name, const std::string &drive = "")
 
 // Removes everything in folder, and folder itself.
 void RemoveTree(const std::string &folder);
+
+// Removes everything in folder, which stays (a drive's root, say).
+void EmptyFolder(const std::string &folder);
 
 // Every file and folder below folder, as paths relative to it, sorted;
 // folders end with a backslash. Links are listed, not followed.
