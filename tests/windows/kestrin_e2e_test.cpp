@@ -137,9 +137,11 @@ TEST_F(Kestrin, OpenDocumentMakesExactlyOneShellCall)
                                    [](const RelayCall &c) { return c.function != "ShellExecuteA"; }),
                     calls.end());
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(SplitArguments(calls[0].arguments),
-                  (std::vector<std::string>{"00000000", "00000000", TraceText(text), "00000000",
-                                            TraceText(".\\"), "00000005"}));
+        std::vector<std::string> arguments = SplitArguments(calls[0].arguments);
+        ASSERT_EQ(arguments.size(), 6u);
+        arguments[5] = IntArgument(arguments[5]);
+        EXPECT_EQ(arguments, (std::vector<std::string>{"00000000", "00000000", TraceText(text), "00000000",
+                                                       TraceText(".\\"), "00000005"}));
     }
 }
 

@@ -197,9 +197,11 @@ TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
         }
         EXPECT_EQ(SplitArguments(windows[1].arguments).at(2), "L\"Orvalon\"");
         ASSERT_EQ(shell.size(), 1u);
-        EXPECT_EQ(SplitArguments(shell[0].arguments),
-                  (std::vector<std::string>{windows[1].result, "00000000", TraceText(c.address),
-                                            "00000000", TraceText(ProgramFolder()), "00000001"}));
+        std::vector<std::string> arguments = SplitArguments(shell[0].arguments);
+        ASSERT_EQ(arguments.size(), 6u);
+        arguments[5] = IntArgument(arguments[5]);
+        EXPECT_EQ(arguments, (std::vector<std::string>{windows[1].result, "00000000", TraceText(c.address),
+                                                       "00000000", TraceText(ProgramFolder()), "00000001"}));
     }
 }
 

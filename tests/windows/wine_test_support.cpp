@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -78,8 +80,20 @@ StartedProgram StartProgram(const std::string &program, const std::string &comma
     return StartWithOutput(program, commandLine, startFolder, NULL);
 }
 
+// KESTRIN_TIME_SCALE, where the harness sets it: how many times longer the
+// programs under test may take (32-bit ones run under an emulator on some
+// machines, a minute or so a start).
+static unsigned TimeScale()
+{
+    char value[16];
+    DWORD n = GetEnvironmentVariableA("KESTRIN_TIME_SCALE", value, sizeof value);
+    unsigned scale = n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : 1;
+    return scale > 0 ? scale : 1;
+}
+
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
 {
+    timeoutMs *= TimeScale();
     ProgramRun run;
     if (!started.process)
         return run;
@@ -193,6 +207,14 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
         }
     }
     return calls;
+}
+
+std::string IntArgument(const std::string &argument)
+{
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08lx",
+                  static_cast<unsigned long>(std::strtoull(argument.c_str(), nullptr, 16) & 0xFFFFFFFFu));
+    return digits;
 }
 
 std::vector<std::string> SplitArguments(const std::string &arguments)

@@ -51,6 +51,11 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
 // The arguments of a traced call, one by one (commas inside texts kept).
 std::vector<std::string> SplitArguments(const std::string &arguments);
 
+// An int argument as the trace shows it, cut to its 32 bits as eight hex
+// digits: a 64-bit caller may leave anything in the upper half of the
+// register or stack slot, and the trace shows all of it.
+std::string IntArgument(const std::string &argument);
+
 // A text as Wine's trace shows it: quoted, with \\, \", \t, \n and \r escaped.
 std::string TraceText(const std::string &text);
 
@@ -63,8 +68,8 @@ struct StartedProgram {
 StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
                             const std::string &startFolder);
 
-// Waits up to timeoutMs for the program to end, ending it when it does not,
-// and closes its handle.
+// Waits up to timeoutMs (times the harness's KESTRIN_TIME_SCALE, if set) for
+// the program to end, ending it when it does not, and closes its handle.
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs = 30000);
 
 // What the recorder wrote: how the shell started it.
