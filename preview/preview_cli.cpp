@@ -83,45 +83,72 @@ ordered_json TrapsJson(const std::vector<ListTrap> &traps)
     return list;
 }
 
-void WriteEntryJson(const EntryPreview &entry, std::ostream &out)
+// One entry's JSON object on one line, written straight into a text: the
+// same as nlohmann::json would give, at a fraction of the cost.
+void AppendEntryJson(std::string &json, const EntryPreview &entry)
 {
-    ordered_json e = {{"line", entry.line},
-                      {"source", TextJson(entry.source)},
-                      {"destination", TextJson(entry.destination)},
-                      {"makesFolders", entry.makesFolders}};
+    json += "{\"line\":" + std::to_string(entry.line) + ",\"source\":";
+    AppendJsonTextForms(json, entry.source);
+    json += ",\"destination\":";
+    AppendJsonTextForms(json, entry.destination);
+    json += entry.makesFolders ? ",\"makesFolders\":true" : ",\"makesFolders\":false";
     if (entry.makesFolders) {
-        e["driveRoot"] = TextJson(entry.driveRoot);
-        e["foldersIn"] = entry.rootEntered ? "drive-root" : "start-folder";
-        e["folders"] = ordered_json::array();
-        for (const std::string &folder : entry.folders)
-            e["folders"].push_back(TextJson(folder));
+        json += ",\"driveRoot\":";
+        AppendJsonTextForms(json, entry.driveRoot);
+        json += entry.rootEntered ? ",\"foldersIn\":\"drive-root\"" : ",\"foldersIn\":\"start-folder\"";
+        json += ",\"folders\":[";
+        for (size_t i = 0; i < entry.folders.size(); ++i) {
+            if (i > 0)
+                json += ',';
+            AppendJsonTextForms(json, entry.folders[i]);
+        }
+        json += ']';
     }
-    e["copy"] = CopyName(entry.copy);
-    e["traps"] = TrapsJson(entry.traps);
-    out << e.dump();
+    json += ",\"copy\":\"";
+    json += CopyName(entry.copy);
+    json += "\",\"traps\":";
+    json += entry.traps.empty() ? "[]" : TrapsJson(entry.traps).dump();
+    json += '}';
 }
 
-void WriteEntryText(const EntryPreview &entry, std::ostream &out)
+void AppendShown(std::string &text, const std::string &bytes)
 {
-    out << "line " << entry.line << ": " << Shown(entry.source) << " -> "
-        << Shown(entry.destination) << "\n";
-    out << "  folders: ";
+    text += '[';
+    AppendVisible(text, bytes);
+    text += ']';
+}
+
+void AppendEntryText(std::string &text, const EntryPreview &entry)
+{
+    text += "line " + std::to_string(entry.line) + ": ";
+    AppendShown(text, entry.source);
+    text += " -> ";
+    AppendShown(text, entry.destination);
+    text += "\n  folders: ";
     if (!entry.makesFolders || entry.folders.empty()) {
-        out << "none to make";
+        text += "none to make";
     } else {
-        out << (entry.rootEntered ? "from " + Shown(entry.driveRoot)
-                                  : std::string("in the start folder"));
-        for (const std::string &folder : entry.folders)
-            out << " > " << Shown(folder);
+        if (entry.rootEntered) {
+            text += "from ";
+            AppendShown(text, entry.driveRoot);
+        } else {
+            text += "in the start folder";
+        }
+        for (const std::string &folder : entry.folders) {
+            text += " > ";
+            AppendShown(text, folder);
+        }
     }
-    out << "\n";
-    out << "  copy: "
-        << (entry.copy == CopyOutcome::Attempted ? "attempted"
+    text += "\n  copy: ";
+    text += entry.copy == CopyOutcome::Attempted ? "attempted"
             : entry.copy == CopyOutcome::MustFail ? "attempted, and must fail"
-                                                  : "none")
-        << "\n";
-    for (ListTrap trap : entry.traps)
-        out << "  ! " << TrapMessage(trap) << "\n";
+                                                  : "none";
+    text += '\n';
+    for (ListTrap trap : entry.traps) {
+        text += "  ! ";
+        text += TrapMessage(trap);
+        text += '\n';
+    }
 }
 
 int ReportList(const std::string &path, bool json, std::ostream &out, std::ostream &err)
@@ -133,17 +160,20 @@ int ReportList(const std::string &path, bool json, std::ostream &out, std::ostre
     }
     Report report{out};
     long long entries = 0, copies = 0, flagged = 0;
+    std::string piece;
     if (json)
         out << "{\n  \"file\": " << TextJson(path).dump() << ",\n  \"entries\": [";
     const ListEnd end = PreviewCopyList(ReadListFile, &file, [&](const EntryPreview &entry) {
         copies += entry.copy == CopyOutcome::Attempted;
         flagged += !entry.traps.empty();
+        piece.clear();
         if (json) {
-            out << (entries == 0 ? "\n    " : ",\n    ");
-            WriteEntryJson(entry, out);
+            piece += entries == 0 ? "\n    " : ",\n    ";
+            AppendEntryJson(piece, entry);
         } else {
-            WriteEntryText(entry, out);
+            AppendEntryText(piece, entry);
         }
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
         ++entries;
         return report.Good();
     });

@@ -1,7 +1,6 @@
 #include "walk_preview.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,13 +9,20 @@
 
 namespace {
 
-std::string Folded(const std::string &name)
+unsigned char Fold(char c)
 {
-    std::string folded = name;
-    for (char &c : folded)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 0x20);
-    return folded;
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : static_cast<unsigned char>(c);
+}
+
+// Compares two names as NTFS orders them (ASCII letters folded), folding as
+// it goes; below 0, 0 or above 0.
+int CompareFolded(const std::string &a, const std::string &b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return Fold(a[i]) < Fold(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Whether a path of this many bytes fits Kestrin's buffers with its NUL.
@@ -44,23 +50,26 @@ struct Walker {
             Hand(WalkStep::TooLong, relative);
             return;
         }
-        // Each name folded once; ties (only possible off Windows) by the exact
-        // bytes, so the order does not depend on the listing.
-        std::vector<std::pair<std::string, FolderEntry>> sorted;
-        sorted.reserve(entries.size());
-        for (FolderEntry &entry : entries)
-            sorted.emplace_back(Folded(entry.name), std::move(entry));
-        entries = std::vector<FolderEntry>();
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-            return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+        // Ties (two names that differ only in case, possible only off
+        // Windows) go by the exact bytes, so the order does not depend on
+        // the listing.
+        std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+            const int order = CompareFolded(a.name, b.name);
+            return order != 0 ? order < 0 : a.name < b.name;
         });
-        // Names now in the folder, compared as Windows compares them.
-        std::unordered_set<std::string> present;
-        present.reserve(sorted.size());
-        for (const auto &item : sorted)
-            present.insert(item.first);
+        const auto exists = [&entries](const std::string &name) {
+            auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                       [](const FolderEntry &e, const std::string &n) {
+                                           return CompareFolded(e.name, n) < 0;
+                                       });
+            return at != entries.end() && CompareFolded(at->name, name) == 0;
+        };
 
-        for (const auto &[folded, entry] : sorted) {
+        // A new name is taken when a name of the folder matches it without
+        // regard to case, or an earlier rename made it: that is, a name equal
+        // to this one but for case came just before and was renamed.
+        const std::string *renamedBefore = nullptr;
+        for (const FolderEntry &entry : entries) {
             if (stopped)
                 return;
             const std::string path = relative + entry.name;
@@ -82,13 +91,15 @@ struct Walker {
                 }
             } else if (HasHtmExtension(entry.name.c_str())) {
                 const std::string newName = entry.name + "L";
-                std::string foldedNew = folded + "L";
-                if (!Fits(length + 1))
+                if (!Fits(length + 1)) {
                     Hand(WalkStep::TooLong, path, newName);  // Kestrin makes no call
-                else if (!present.insert(std::move(foldedNew)).second)
+                } else if (exists(newName) ||
+                           (renamedBefore && CompareFolded(*renamedBefore, entry.name) == 0)) {
                     Hand(WalkStep::Refused, path, newName);
-                else
+                } else {
                     Hand(WalkStep::Rename, path, newName);
+                    renamedBefore = &entry.name;
+                }
             }
         }
     }

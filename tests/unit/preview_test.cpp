@@ -17,6 +17,7 @@
 #include "list_preview.h"
 #include "preview_cli.h"
 #include "tail_preview.h"
+#include "visible_text.h"
 #include "walk_preview.h"
 
 namespace fs = std::filesystem;
@@ -224,6 +225,20 @@ TEST(PreviewList, JsonGivesEveryTextInBothForms)
     ASSERT_EQ(entry.at("folders").size(), 2u);
     EXPECT_EQ(both(entry.at("folders")[0]), "<0xE9>t<0xE9> | \u00e9t\u00e9");
     EXPECT_EQ(both(entry.at("folders")[1]), "<<a> | <a>");
+}
+
+// The JSON written straight from the bytes is the JSON nlohmann::json gives,
+// for every byte.
+TEST(PreviewJson, TextFormsMatchTheLibrarysForEveryByte)
+{
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    std::string written;
+    AppendJsonTextForms(written, bytes);
+    const nlohmann::ordered_json expected = {{"visible", MakeVisible(bytes)},
+                                             {"latin1", BytesToLatin1Utf8(bytes)}};
+    EXPECT_EQ(written, expected.dump());
 }
 
 // What cannot be read as a list is exit status 2 with one line that names
