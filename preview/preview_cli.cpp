@@ -22,7 +22,7 @@ using nlohmann::ordered_json;
 // Exit statuses.
 const int kClean = 0;
 const int kFlagged = 1;
-const int kCannotRun = 2;  // unreadable input or bad arguments
+const int kCannotRun = 2;  // input not readable, report not writable, or bad arguments
 
 // A field in a report: shown between brackets so that blanks at its ends
 // can be seen.
