@@ -3,7 +3,8 @@
 #   i686/    the shipping 32-bit programs           (bin/)
 #   x86_64/  the same programs for 64-bit Windows   (bin/), and the
 #            Windows-side tests run under Wine      (test-bin/)
-#   native/  the pure byte logic's unit tests and fuzz targets, for Linux
+#   native/  kestrin-preview for Linux (a release build, bin/), and the unit
+#            tests and fuzz targets under the sanitizers
 #
 #   scripts/build.sh [all | programs]
 # "programs" builds only what the demo needs: the two program folders and
@@ -30,5 +31,10 @@ if [ "$what" = programs ]; then
 fi
 
 ninja --quiet -C build/x86_64
-CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Debug
+# The native tree is a release build (the preview users run); an older
+# Debug tree is configured afresh.
+if [ -f build/native/CMakeCache.txt ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release$" build/native/CMakeCache.txt; then
+    rm -rf build/native
+fi
+CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Release
 ninja --quiet -C build/native
