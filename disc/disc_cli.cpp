@@ -145,7 +145,7 @@ int Refuse(const Options &options, const std::vector<std::string> &problems, std
     if (options.json)
         out << ordered_json({{"problems", problems}, {"status", kRefused}}).dump(2) << "\n";
     else
-        err << "kestrin-disc: refused; " << (options.dryRun ? "" : "no image written") << "\n";
+        err << "kestrin-disc: refused" << (options.dryRun ? "" : "; no image written") << "\n";
     return kRefused;
 }
 

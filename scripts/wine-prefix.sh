@@ -17,6 +17,7 @@ stop_wine_prefix() {
         wineserver -w >/dev/null 2>&1 || true
     fi
     if [ -n "${WINE_ROOT:-}" ]; then
+        chmod -R u+w "$WINE_ROOT" 2>/dev/null || true  # a read-only disc folder
         rm -rf "$WINE_ROOT"
     fi
 }

@@ -39,6 +39,34 @@ ln -s . "$links/tree/sub/self"        # a cycle
 ln -s ../.. "$links/tree/sub/up"      # a cycle through the parent
 ln -s ../outside "$links/tree/out"    # a way out of the tree
 
+# The publisher's disc: kestrin-disc makes an image of a small staging site
+# with this build's programs; it is extracted as a CD-ROM shows it, read-only,
+# and mapped as drive D: of type cdrom. The staging folder stays on T: for
+# the tests to compare the install with.
+disc_tool=$build_dir/../native/bin/kestrin-disc
+if [ -x "$disc_tool" ]; then
+    staging=$WINE_DRIVE/fixtures/disc/staging
+    disc=$WINE_ROOT/disc
+    "$(dirname "$0")/make-disc-staging.sh" "$staging"
+    "$disc_tool" "$staging" "$WINE_ROOT/disc.iso" --install-to 'C:\ORVALON' \
+        --programs "$build_dir/bin" --quiet
+    xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" 2>/dev/null
+    chmod -R a-w "$disc"
+    ln -s "$disc" "$WINEPREFIX/dosdevices/d:"
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n' \
+        >"$WINEPREFIX/drive_c/cdrom.reg"
+    run_detached regedit /S 'C:\cdrom.reg'
+    # The drive types are read when the mount manager starts, with the server.
+    wineserver -k
+    wineserver -w
+    wineserver -p
+    run_detached cmd /c exit
+    export KESTRIN_DISC='D:'
+    export KESTRIN_DISC_STAGING='T:\fixtures\disc\staging'
+else
+    echo "$disc_tool is missing: the disc tests are skipped" >&2
+fi
+
 status=0
 cd "$WINE_DRIVE/work"
 for program in "$WINE_DRIVE"/tests/*_tests.exe; do
