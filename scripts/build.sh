@@ -6,8 +6,8 @@
 #   native/  the pure byte logic's unit tests and fuzz targets, for Linux
 #
 #   scripts/build.sh [all | programs]
-# "programs" builds only what the demo needs: the two program folders and
-# the tests' recorder.
+# "programs" builds only what the demo needs: the two program folders, the
+# tests' recorder and kestrin-disc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -24,11 +24,12 @@ configure x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel
 ninja --quiet -C build/i686
 
+CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Debug
 if [ "$what" = programs ]; then
     ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
+    ninja --quiet -C build/native kestrin-disc
     exit 0
 fi
 
 ninja --quiet -C build/x86_64
-CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Debug
 ninja --quiet -C build/native
