@@ -125,8 +125,8 @@ public:
             return;  // done within a second: nothing to tell
         last_ = now;
         shown_ = true;
-        err_ << "kestrin-disc: " << files_ << " files, " << written / (1024 * 1024) << " of "
-             << total / (1024 * 1024) << " MB written\n";
+        err_ << "kestrin-disc: writing " << files_ << " files: " << written / (1024 * 1024) << " of "
+             << total / (1024 * 1024) << " MB of the image written\n";
     }
 
 private:
