@@ -5,9 +5,6 @@
 # ratios), and a peak memory below 200 MB in every run.
 #
 #   bench/disc-bench.sh [ROUNDS]      (default 3)
-#
-# kestrin-disc is built optimised for this, in a folder of its own: the one
-# in build/native carries the sanitizers of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -16,12 +13,7 @@ scripts/build.sh programs
 
 work=$(mktemp -d /tmp/kestrin-disc-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-tool=$work/kestrin-disc
-echo "Building kestrin-disc optimised ..."
-g++ -std=c++17 -O2 -DNDEBUG -Ikestrin -Idisc -Ibuild/native/third-party-include \
-    -DKESTRIN_DISC_PROGRAMS="\"$(pwd)/build/i686/bin\"" \
-    disc/*.cpp kestrin/copy_list_reader.cpp kestrin/destination_path.cpp \
-    $(pkg-config --cflags --libs libisofs-1) -o "$tool"
+tool=build/native/bin/kestrin-disc
 
 echo "Making the staging folder: 20,000 files of 5,000 bytes in 1,000 folders ..."
 python3 - "$work/staging" <<'PY'

@@ -8,3 +8,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # libraries; each program names the few it imports from.
 set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "" CACHE STRING "")
+# The programs' byte logic is compiled to LTO objects. Plain ar can archive
+# them only where it happens to find the LTO plugin; the toolchain's own
+# wrappers always pass it.
+find_program(CMAKE_AR ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-gcc-ar-posix REQUIRED)
+find_program(CMAKE_RANLIB ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-gcc-ranlib-posix REQUIRED)

@@ -20,14 +20,18 @@ static unsigned long ReadListBlock(void *file, unsigned char *block, unsigned lo
 // leaves the names after it one level higher.
 static void MakeDestinationFolders(const char *destination, unsigned folderPartLength)
 {
+    // A current folder that cannot be saved (its ANSI form needs MAX_PATH
+    // bytes or more) could not be put back: later relative paths, the list's
+    // own among them, would resolve inside the last folder made. So none is.
+    char savedFolder[MAX_PATH];
+    DWORD savedLength = GetCurrentDirectoryA(MAX_PATH, savedFolder);
+    if (savedLength == 0 || savedLength >= MAX_PATH)
+        return;
+
     char folderPart[kCopyListFieldSize];
     for (unsigned i = 0; i < folderPartLength; ++i)
         folderPart[i] = destination[i];
     folderPart[folderPartLength] = '\0';
-
-    char savedFolder[MAX_PATH];
-    savedFolder[0] = '\0';
-    GetCurrentDirectoryA(MAX_PATH, savedFolder);
 
     char driveRoot[kDriveRootSize];
     char *chain = SplitDriveRoot(folderPart, driveRoot);

@@ -20,8 +20,8 @@ const FormData kForm1 = {
 static RuntimeError OpenPage(HWND form)
 {
     wchar_t folder[MAX_PATH];
-    char ansiFolder[2 * MAX_PATH];
-    char ansiAddress[2 * sizeof kPageAddress / sizeof kPageAddress[0]];
+    char ansiFolder[AnsiSize(MAX_PATH)];
+    char ansiAddress[AnsiSize(sizeof kPageAddress / sizeof kPageAddress[0])];
     FARPROC routine;
 
     RuntimeError error = GetProgramFolder(folder, MAX_PATH);

@@ -13,12 +13,14 @@ bool ListFolder(const std::string &folder, std::vector<FolderEntry> &entries)
     std::filesystem::directory_iterator it(folder, error);
     if (error)
         return false;
-    for (const auto &item : it) {
+    // Incremented with an error code: a folder that fails half way is one
+    // that cannot be listed, not an exception.
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
         FolderEntry entry;
-        entry.name = item.path().filename().string();
-        entry.isLink = item.is_symlink(error);
-        entry.isFolder = item.is_directory(error);  // follows a link, as Windows lists one
-        entries.push_back(entry);
+        entry.name = it->path().filename().string();
+        entry.isLink = it->is_symlink(error);
+        entry.isFolder = it->is_directory(error);  // follows a link, as Windows lists one
+        entries.push_back(std::move(entry));
     }
-    return true;
+    return !error;
 }

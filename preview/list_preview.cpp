@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "copy_list_reader.h"
 #include "destination_path.h"
@@ -19,13 +20,15 @@ const TrapText kTraps[] = {
      "a line without a blank: its source runs on across the line end into the next line, "
      "so nothing is copied for either"},
     {ListTrap::EmptyLine, "empty-line",
-     "an empty line before this one: the source begins with a line feed, so nothing is copied"},
+     "this line is empty: the source read from it runs on into the next line and begins with a "
+     "line feed, so nothing is copied for that line (its folders are still made)"},
     {ListTrap::LeadingBlank, "leading-blank",
      "the line begins with a blank: the source is empty and nothing is copied"},
     {ListTrap::TwoBlanks, "two-blanks",
      "a second blank between the fields: the destination begins with a blank"},
     {ListTrap::LoneCr, "lone-cr",
-     "a CR without a line feed after it: it is dropped, and the lines on either side run together"},
+     "a CR without a line feed after it: it is dropped, and the text on either side of it runs "
+     "together"},
     {ListTrap::CtrlZBeforeEnd, "ctrl-z-before-end",
      "a Ctrl-Z ends the list before the end of the file: nothing after it is read"},
     {ListTrap::SourceCut, "source-cut",
@@ -36,7 +39,7 @@ const TrapText kTraps[] = {
      "starts the next entry"},
     {ListTrap::NulByte, "nul-byte", "a NUL byte: the field's text ends there"},
     {ListTrap::NoDestination, "no-destination",
-     "the list ends before a destination: nothing is copied"},
+     "no destination follows the source: nothing is copied"},
     {ListTrap::RelativeDestination, "relative-destination",
      "the destination does not start with a drive letter, a colon and a backslash: it "
      "resolves against the folder Kestrin is started in"},
@@ -56,22 +59,6 @@ const TrapText &Text(ListTrap trap)
 {
     return *std::find_if(std::begin(kTraps), std::end(kTraps),
                          [trap](const TrapText &t) { return t.trap == trap; });
-}
-
-// The list handed to Kestrin's reader one byte at a time, so that after each
-// entry the offset says exactly how far the reader has consumed.
-struct ByteSource {
-    const std::string *bytes;
-    size_t offset;
-};
-
-unsigned long ReadOneByte(void *source, unsigned char *block, unsigned long)
-{
-    ByteSource *s = static_cast<ByteSource *>(source);
-    if (s->offset >= s->bytes->size())
-        return 0;
-    block[0] = static_cast<unsigned char>((*s->bytes)[s->offset++]);
-    return 1;
 }
 
 bool IsDriveForm(const std::string &destination)
@@ -129,62 +116,167 @@ const char *TrapMessage(ListTrap trap)
     return Text(trap).message;
 }
 
-bool ListPreview::flagged() const
+
+namespace {
+
+// Sits between Kestrin's reader and the list's source and looks at every
+// byte the reader consumes, once: the reader's block is looked at just
+// before it is refilled, and after each entry up to where the reader stands.
+struct ByteTap {
+    ReadCopyListBlock *read;
+    void *source;
+    CopyListReader *list;
+    unsigned long mark = 0;  // list->block[mark..] not yet looked at
+
+    long long lineFeeds = 0;
+    unsigned char lastByte = '\n';  // the last byte past the filter; the list starts a line
+    bool ctrlZ = false;
+    long long ctrlZLine = 0;
+
+    // The entry being read.
+    long long entryLine = 0;
+    bool atLineStart = true;
+    bool sawByte = false;
+    unsigned char firstByte = 0;
+    bool nul = false;
+    bool pendingCr = false;
+    bool loneCr = false;
+
+    void BeginEntry()
+    {
+        entryLine = lineFeeds + 1;
+        atLineStart = lastByte == '\n';
+        sawByte = nul = pendingCr = loneCr = false;
+    }
+
+    void Look(const unsigned char *bytes, unsigned long count)
+    {
+        for (unsigned long i = 0; i < count; ++i) {
+            const unsigned char b = bytes[i];
+            if (b == 0x1A) {
+                // Ends the data: a CR before it runs nothing together.
+                ctrlZ = true;
+                ctrlZLine = lineFeeds + 1;
+                pendingCr = false;
+                continue;
+            }
+            if (b == '\r') {
+                pendingCr = true;
+                continue;
+            }
+            if (pendingCr && b != '\n')
+                loneCr = true;
+            pendingCr = false;
+            if (!sawByte) {
+                sawByte = true;
+                firstByte = b;
+            }
+            nul |= b == '\0';
+            lineFeeds += b == '\n';
+            lastByte = b;
+        }
+    }
+
+    // Looks at what the reader has consumed of its block so far.
+    void CatchUp()
+    {
+        Look(list->block + mark, list->next - mark);
+        mark = list->next;
+    }
+};
+
+unsigned long TapRead(void *tapped, unsigned char *block, unsigned long size)
 {
-    if (!listTraps.empty())
-        return true;
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const EntryPreview &e) { return !e.traps.empty(); });
+    ByteTap *tap = static_cast<ByteTap *>(tapped);
+    // The reader refills only once it has consumed its whole block.
+    tap->Look(block + tap->mark, tap->list->count - tap->mark);
+    tap->mark = 0;
+    return tap->read(tap->source, block, size);
 }
 
-ListPreview PreviewCopyList(const std::string &bytes)
+// True when what follows the reader's position holds a byte other than
+// Ctrl-Z; reads on only as far as it must to tell.
+bool MoreAfterCtrlZ(CopyListReader &list, ReadCopyListBlock *read, void *source)
 {
-    ListPreview preview;
-    ByteSource source{&bytes, 0};
-    CopyListReader list;
-    StartCopyList(&list, ReadOneByte, &source);
+    for (unsigned long i = list.next; i < list.count; ++i)
+        if (list.block[i] != 0x1A)
+            return true;
+    unsigned char block[1024];
+    for (;;) {
+        unsigned long count = read(source, block, sizeof block);
+        if (count == 0)
+            return false;
+        for (unsigned long i = 0; i < count; ++i)
+            if (block[i] != 0x1A)
+                return true;
+    }
+}
 
+bool OnlyBlanksAndLineFeeds(const std::string &text)
+{
+    return text.find_first_not_of(" \n") == std::string::npos;
+}
+
+}  // namespace
+
+ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
+                        const std::function<bool(const EntryPreview &)> &onEntry)
+{
+    CopyListReader list;
+    ByteTap tap;
+    tap.read = readBlock;
+    tap.source = source;
+    tap.list = &list;
+    StartCopyList(&list, TapRead, &tap);
+
+    EntryPreview entry;
     while (!list.finished) {
-        size_t start = source.offset;
+        tap.BeginEntry();
         char sourceField[kCopyListFieldSize];
         char destinationField[kCopyListFieldSize];
         ReadCopyListEntry(&list, sourceField, destinationField);
-        const std::string raw = bytes.substr(start, source.offset - start);
+        tap.CatchUp();
 
-        EntryPreview entry;
-        entry.line = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + start, '\n'));
+        entry.line = tap.entryLine;
         entry.source = sourceField;
         entry.destination = destinationField;
         entry.makesFolders = false;
+        entry.driveRoot.clear();
         entry.rootEntered = false;
+        entry.folders.clear();
+        entry.traps.clear();
 
-        // The end of the list after a last line end: nothing happens.
-        if (entry.source.empty() && entry.destination.empty() &&
-            raw.find_first_not_of(std::string("\r\x1A", 2)) == std::string::npos)
-            break;
+        // Blanks and line ends alone (the end of the list after its last line
+        // end, a blank line): no folder step and no copy, and none was meant.
+        if (!tap.nul && OnlyBlanksAndLineFeeds(entry.source) &&
+            OnlyBlanksAndLineFeeds(entry.destination) &&
+            (entry.source.empty() || entry.destination.empty()))
+            continue;
 
         const size_t lineFeed = entry.source.find('\n');
-        if (lineFeed == 0)
+        // A line feed that starts a line of its own; after a destination cut
+        // at 259 characters it is that line's own end instead, and the cut is
+        // flagged on that entry.
+        if (lineFeed == 0 && tap.atLineStart)
             AddTrap(entry.traps, ListTrap::EmptyLine);
         // Text and then a line end in one source: its line had no blank.
         const size_t text = entry.source.find_first_not_of('\n');
         if (text != std::string::npos && entry.source.find('\n', text) != std::string::npos)
             AddTrap(entry.traps, ListTrap::LineWithoutBlank);
-        if (entry.source.empty() && !raw.empty() && raw[0] == ' ')
+        if (entry.source.empty() && tap.sawByte && tap.firstByte == ' ')
             AddTrap(entry.traps, ListTrap::LeadingBlank);
-        if (!entry.source.empty() && entry.destination.empty() && list.finished)
+        if (!entry.source.empty() && entry.destination.empty())
             AddTrap(entry.traps, ListTrap::NoDestination);
         if (!entry.destination.empty() && entry.destination[0] == ' ')
             AddTrap(entry.traps, ListTrap::TwoBlanks);
-        if (std::char_traits<char>::length(sourceField) >= kCopyListFieldLength)
+        if (std::strlen(sourceField) >= kCopyListFieldLength)
             AddTrap(entry.traps, ListTrap::SourceCut);
-        if (std::char_traits<char>::length(destinationField) >= kCopyListFieldLength)
+        if (std::strlen(destinationField) >= kCopyListFieldLength)
             AddTrap(entry.traps, ListTrap::DestinationCut);
-        if (raw.find('\0') != std::string::npos)
+        if (tap.nul)
             AddTrap(entry.traps, ListTrap::NulByte);
-        for (size_t cr = raw.find('\r'); cr != std::string::npos; cr = raw.find('\r', cr + 1))
-            if (start + cr + 1 >= bytes.size() || bytes[start + cr + 1] != '\n')
-                AddTrap(entry.traps, ListTrap::LoneCr);
+        if (tap.loneCr)
+            AddTrap(entry.traps, ListTrap::LoneCr);
 
         DescribeDestination(entry);
         if (entry.source.empty() || entry.destination.empty())
@@ -193,14 +285,50 @@ ListPreview PreviewCopyList(const std::string &bytes)
             entry.copy = CopyOutcome::MustFail;
         else
             entry.copy = CopyOutcome::Attempted;
-        preview.entries.push_back(entry);
+        if (!onEntry(entry))
+            return {};
     }
 
-    // A Ctrl-Z that the reader stopped at, with more of the file after it.
-    size_t ctrlZ = bytes.find('\x1A');
-    if (ctrlZ != std::string::npos && bytes.find_first_not_of('\x1A', ctrlZ) != std::string::npos) {
-        AddTrap(preview.listTraps, ListTrap::CtrlZBeforeEnd);
-        preview.ctrlZLine = 1 + static_cast<int>(std::count(bytes.begin(), bytes.begin() + ctrlZ, '\n'));
+    ListEnd end;
+    if (tap.ctrlZ && MoreAfterCtrlZ(list, readBlock, source)) {
+        end.ctrlZBeforeEnd = true;
+        end.ctrlZLine = tap.ctrlZLine;
     }
+    return end;
+}
+
+bool ListPreview::flagged() const
+{
+    return end.ctrlZBeforeEnd ||
+           std::any_of(entries.begin(), entries.end(),
+                       [](const EntryPreview &e) { return !e.traps.empty(); });
+}
+
+namespace {
+
+struct HeldBytes {
+    const std::string *bytes;
+    size_t offset;
+};
+
+unsigned long ReadHeldBytes(void *source, unsigned char *block, unsigned long size)
+{
+    HeldBytes *held = static_cast<HeldBytes *>(source);
+    const size_t count = std::min<size_t>(size, held->bytes->size() - held->offset);
+    std::memcpy(block, held->bytes->data() + held->offset, count);
+    held->offset += count;
+    return static_cast<unsigned long>(count);
+}
+
+}  // namespace
+
+ListPreview PreviewCopyList(const std::string &bytes)
+{
+    ListPreview preview;
+    HeldBytes held{&bytes, 0};
+    preview.end = PreviewCopyList(ReadHeldBytes, &held, [&](const EntryPreview &entry) {
+        preview.entries.push_back(entry);
+        return true;
+    });
     return preview;
 }

@@ -2,8 +2,11 @@
 
 // What Kestrin will do with a copy list, read by Kestrin's own reader.
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "copy_list_reader.h"
 
 enum class ListTrap {
     LineWithoutBlank,
@@ -34,24 +37,36 @@ enum class CopyOutcome {
 };
 
 struct EntryPreview {
-    int line;                 // the line on which the entry's source starts
+    long long line = 0;       // the line on which the entry's source starts
     std::string source;       // each field's text as Kestrin's later steps see it
     std::string destination;
-    bool makesFolders;        // the folder step runs
+    bool makesFolders = false;  // the folder step runs
     std::string driveRoot;    // made current first; empty when it does not fit
-    bool rootEntered;         // the drive root names a drive (a letter and ":\"), so
+    bool rootEntered = false; // the drive root names a drive (a letter and ":\"), so
                               // the folders go there; else into the start folder
     std::vector<std::string> folders;  // created one inside the other
-    CopyOutcome copy;
+    CopyOutcome copy = CopyOutcome::None;
     std::vector<ListTrap> traps;
 };
 
-struct ListPreview {
-    std::vector<EntryPreview> entries;
-    std::vector<ListTrap> listTraps;  // traps of the list as a whole
-    int ctrlZLine = 0;                // where a Ctrl-Z before the end stands
-    bool flagged() const;
+// What is known of the list once its last entry is read.
+struct ListEnd {
+    bool ctrlZBeforeEnd = false;  // the reader stopped at a Ctrl-Z with more after it
+    long long ctrlZLine = 0;      // the line that Ctrl-Z stands on
 };
 
-// Reads bytes as Kestrin reads a copy list.
+// Reads a list as Kestrin does, from readBlock and source (Kestrin's own
+// block reader interface), and hands each entry to onEntry as soon as it is
+// read; onEntry returns false to stop. Lines that hold only blanks and line
+// ends do nothing and are not handed on. Nothing past a Ctrl-Z is read but
+// what tells whether anything other than further Ctrl-Z bytes follows it.
+ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
+                        const std::function<bool(const EntryPreview &)> &onEntry);
+
+// The whole preview of a list held in memory, for tests and small callers.
+struct ListPreview {
+    std::vector<EntryPreview> entries;
+    ListEnd end;
+    bool flagged() const;
+};
 ListPreview PreviewCopyList(const std::string &bytes);

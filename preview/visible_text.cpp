@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
-std::string MakeVisible(const std::string &bytes)
+namespace {
+
+// The visible form, its quotes and backslashes escaped when it is to stand
+// in a JSON string (it holds no other byte that JSON escapes).
+void AppendVisibleForm(std::string &visible, const std::string &bytes, bool inJson)
 {
-    std::string visible;
     for (unsigned char c : bytes) {
         switch (c) {
         case '\t': visible += "<TAB>"; break;
@@ -19,10 +22,25 @@ std::string MakeVisible(const std::string &bytes)
                 std::snprintf(code, sizeof code, "<0x%02X>", c);
                 visible += code;
             } else {
+                if (inJson && (c == '"' || c == '\\'))
+                    visible += '\\';
                 visible += static_cast<char>(c);
             }
         }
     }
+}
+
+}  // namespace
+
+void AppendVisible(std::string &visible, const std::string &bytes)
+{
+    AppendVisibleForm(visible, bytes, false);
+}
+
+std::string MakeVisible(const std::string &bytes)
+{
+    std::string visible;
+    AppendVisible(visible, bytes);
     return visible;
 }
 
@@ -38,4 +56,46 @@ std::string BytesToLatin1Utf8(const std::string &bytes)
         }
     }
     return text;
+}
+
+namespace {
+
+// A JSON string of Latin-1 bytes, escaped as nlohmann::json escapes.
+void AppendJsonString(std::string &json, const std::string &bytes)
+{
+    json += '"';
+    for (unsigned char c : bytes) {
+        switch (c) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '\b': json += "\\b"; break;
+        case '\f': json += "\\f"; break;
+        case '\n': json += "\\n"; break;
+        case '\r': json += "\\r"; break;
+        case '\t': json += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", c);
+                json += code;
+            } else if (c < 0x80) {
+                json += static_cast<char>(c);
+            } else {
+                json += static_cast<char>(0xC0 | (c >> 6));
+                json += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    json += '"';
+}
+
+}  // namespace
+
+void AppendJsonTextForms(std::string &json, const std::string &bytes)
+{
+    json += "{\"visible\":\"";
+    AppendVisibleForm(json, bytes, true);
+    json += "\",\"latin1\":";
+    AppendJsonString(json, bytes);
+    json += '}';
 }

@@ -7,7 +7,13 @@
 // <CTRL-Z>, <0x01>; bytes 0x80 and above as <0xE9> (no code page is
 // assumed); and "<" itself as "<<".
 std::string MakeVisible(const std::string &bytes);
+void AppendVisible(std::string &text, const std::string &bytes);
 
 // Bytes as a JSON-safe text: each byte the code point of the same number
 // (Latin-1), so that the exact bytes can be recovered.
 std::string BytesToLatin1Utf8(const std::string &bytes);
+
+// Appends the JSON object {"visible":...,"latin1":...} for bytes: the same
+// text as nlohmann::json gives for {{"visible", MakeVisible(bytes)},
+// {"latin1", BytesToLatin1Utf8(bytes)}}, written without building one.
+void AppendJsonTextForms(std::string &json, const std::string &bytes);

@@ -3,7 +3,8 @@
 #   i686/    the shipping 32-bit programs           (bin/)
 #   x86_64/  the same programs for 64-bit Windows   (bin/), and the
 #            Windows-side tests run under Wine      (test-bin/)
-#   native/  the pure byte logic's unit tests and fuzz targets, for Linux
+#   native/  kestrin-preview and kestrin-disc for Linux (a release build,
+#            bin/), and the unit tests and fuzz targets under the sanitizers
 #
 #   scripts/build.sh [all | programs]
 # "programs" builds only what the demo needs: the two program folders, the
@@ -22,9 +23,14 @@ configure i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel
+# The native tree is a release build (the publisher's tools users run); an
+# older Debug tree is configured afresh.
+if [ -f build/native/CMakeCache.txt ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release$" build/native/CMakeCache.txt; then
+    rm -rf build/native
+fi
+CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Release
 ninja --quiet -C build/i686
 
-CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Debug
 if [ "$what" = programs ]; then
     ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
     ninja --quiet -C build/native kestrin-disc

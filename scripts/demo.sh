@@ -33,7 +33,7 @@ tr -d '\r' <"$WINE_ROOT/disc/INSTALL.LST" | sed 's/^/    /'
 
 # The disc as a CD-ROM shows it: read-only, drive D: of type cdrom.
 chmod -R a-w "$WINE_ROOT/disc"
-ln -s "$WINE_ROOT/disc" "$WINEPREFIX/dosdevices/d:"
+map_cdrom_drive "$WINE_ROOT/disc"
 
 # Text files and web addresses open with a stand-in viewer and browser that
 # write down how the shell started them.
@@ -48,16 +48,8 @@ REGEDIT4
 
 [HKEY_CLASSES_ROOT\http\shell\open\command]
 @="\"T:\\bin\\test-recorder.exe\" \"%1\""
-
-[HKEY_LOCAL_MACHINE\Software\Wine\Drives]
-"d:"="cdrom"
 REG
 run_detached regedit /S 'C:\demo.reg'
-# The drive types are read when the server starts.
-wineserver -k
-wineserver -w
-wineserver -p
-run_detached cmd /c exit
 mkdir -p "$WINE_DRIVE/opened"
 export KESTRIN_RECORD='T:\opened'
 

@@ -55,11 +55,50 @@ for target in build/native/tests/fuzz/*_fuzz; do
     fi
 done
 
-echo "=== Windows-side tests under Wine"
-tests/wine/run-windows-tests.sh build/x86_64 "$results/wine"
+echo "=== Windows-side tests under Wine, on the 64-bit programs"
+tests/wine/run-windows-tests.sh build/x86_64 "$results/wine-x86_64"
 for report in build/x86_64/test-bin/*_tests.exe; do
-    count_report "$results/wine/$(basename "$report" .exe).xml"
+    count_report "$results/wine-x86_64/$(basename "$report" .exe).xml"
 done
+echo "wine-x86_64/: every Windows-side test, on build/x86_64/bin" >>"$results/builds.txt"
+
+# The shipping 32-bit files, with the same tests: one case for each code
+# path, since a 32-bit start costs about a minute where the kernel runs no
+# 32-bit code and Wine's 32-bit half runs under the emulator. Two halves of
+# the cases run side by side, each in a prefix of its own.
+shipping_cases=(
+    Kestrin.OpenDocumentPassesTheTextWhole          # the "$" job: recorder
+    Kestrin.OpenDocumentMakesExactlyOneShellCall    # the "$" job: relay trace
+    CopyList.InstallsTheWorkedExample               # folders made, files copied
+    CopyList.MakesItsPlatformCallsInOrder
+    HtmFixer.FixesTheWorkedExample                  # renames, a dot folder, a refusal
+    Launcher.TandelOpensTheWelcomePage
+    Launcher.HomeOpensTheSiteRoot
+    Launcher.CallsTheShellOnceWithTheHiddenFormAsOwner
+    PreviewBuilds.JsonListAgreesWithTheLinuxBuild
+    Disc.TheAutorunMenuInstallsTheStagingFolderExactly  # the shipping disc, from D:
+)
+echo "=== the same tests on the shipping 32-bit programs, under 32-bit Wine"
+filter=$(IFS=:; echo "${shipping_cases[*]}")
+for half in 0 1; do
+    GTEST_FILTER=$filter GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$half KESTRIN_TIME_SCALE=20 \
+        QEMU_RESERVED_VA=0xffff0000 \
+        tests/wine/run-windows-tests.sh --programs build/i686/bin --only program_e2e_tests \
+        build/x86_64 "$results/wine-i686/half-$half" >"$results/wine-i686-half-$half.log" 2>&1 &
+done
+wait
+ran=0
+for half in 0 1; do
+    report=$results/wine-i686/half-$half/program_e2e_tests.xml
+    cat "$results/wine-i686-half-$half.log"
+    count_report "$report"
+    ran=$((ran + $(grep -o '<testsuites [^>]*>' "$report" 2>/dev/null | sed -n 's/.* tests="\([0-9]*\)".*/\1/p' || echo 0)))
+done
+if [ "$ran" -ne ${#shipping_cases[@]} ]; then
+    echo "not ok - the 32-bit level ran $ran of its ${#shipping_cases[@]} cases"
+    failed=$((failed + 1))
+fi
+echo "wine-i686/: ${shipping_cases[*]}, on build/i686/bin" >>"$results/builds.txt"
 
 echo "=== program files"
 tests/build/check-programs.sh >"$results/program-files.txt" 2>&1

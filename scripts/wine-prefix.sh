@@ -80,3 +80,17 @@ REG
     wineserver -p
     run_detached cmd /c exit
 }
+
+# Maps FOLDER as drive D: of type cdrom, as a disc in a CD-ROM drive: its
+# files should be read-only already. After start_wine_prefix.
+map_cdrom_drive() {  # folder
+    ln -s "$1" "$WINEPREFIX/dosdevices/d:"
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n' \
+        >"$WINEPREFIX/drive_c/cdrom.reg"
+    run_detached regedit /S 'C:\cdrom.reg'
+    # Drive types are read when the mount manager starts, with the server.
+    wineserver -k
+    wineserver -w
+    wineserver -p
+    run_detached cmd /c exit
+}

@@ -68,6 +68,14 @@ RuntimeError BindRoutine(const RoutineDeclaration *routine, FARPROC *address);
 // Converts text to the system ANSI code page into ansi (size bytes).
 RuntimeError ConvertToAnsi(const wchar_t *text, char *ansi, unsigned size);
 
+// The bytes that the ANSI form of a text of units UTF-16 units (its
+// terminator included) may need: up to three a unit where the ANSI code page
+// is UTF-8, two in the double-byte code pages, one elsewhere.
+constexpr unsigned AnsiSize(unsigned units)
+{
+    return 3 * units;
+}
+
 // Ends the program at once.
 [[noreturn]] void EndProgram();
 

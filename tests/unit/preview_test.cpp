@@ -1,4 +1,7 @@
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,9 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "../cases/command_lines.h"
+#include "list_file.h"
 #include "list_preview.h"
 #include "preview_cli.h"
 #include "tail_preview.h"
+#include "visible_text.h"
 #include "walk_preview.h"
 
 namespace fs = std::filesystem;
@@ -84,10 +89,20 @@ TEST(PreviewList, FlagsEachTrapOfTheFormat)
         {"a Ctrl-Z at the very end is fine", "D\\A.TXT C:\\X\\A.TXT\r\n\x1A", {}},
         {"a source cut at 259", std::string(259, 's') + " C:\\X\\A.TXT\n",
          {"source-cut", "two-blanks", "relative-destination", "no-drive-root"}},
+        // Its line feed starts an entry that meets the end: nothing more happens.
         {"a destination cut at 259", "D\\A.TXT C:\\" + std::string(256, 'd') + "\n",
-         {"destination-cut", "empty-line", "no-destination"}},  // its line feed starts an entry
+         {"destination-cut"}},
         {"a NUL byte", std::string("D\\A.TXT C:\\X\\A\0.TXT\n", 19), {"nul-byte"}},
         {"no destination", "D\\A.TXT C:\\X\\A.TXT\nD\\B.TXT", {"no-destination"}},
+        {"a blank and no destination", "D\\A.TXT \nD\\B.TXT C:\\X\\B.TXT\n", {"no-destination"}},
+        // What changes nothing that Kestrin does is not flagged.
+        {"a trailing empty line", "D\\A.TXT C:\\X\\A.TXT\r\n\r\n", {}},
+        {"trailing empty lines and blanks", "D\\A.TXT C:\\X\\A.TXT\n\n \n\n", {}},
+        {"a line of blanks between entries", "D\\A.TXT C:\\X\\A.TXT\n  \nD\\B.TXT C:\\X\\B.TXT\n", {}},
+        {"CR CR LF", "D\\A.TXT C:\\X\\A.TXT\r\r\nD\\B.TXT C:\\X\\B.TXT\r\r\n", {}},
+        {"a CR at the very end", "D\\A.TXT C:\\X\\A.TXT\r", {}},
+        {"a CR before a Ctrl-Z", "D\\A.TXT C:\\X\\A.TXT\r\x1A\x1A", {}},
+        {"an empty file", "", {}},
         {"a relative destination", "D\\A.TXT SUB\\A.TXT\n", {"relative-destination"}},
         {"a network destination", "D\\A.TXT \\\\server\\share\\A.TXT\n", {"network-destination"}},
         {"a destination ending in a backslash", "D\\A.TXT C:\\X\\\n",
@@ -98,6 +113,7 @@ TEST(PreviewList, FlagsEachTrapOfTheFormat)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string list = folder.Write("list.lst", c.bytes);
+        EXPECT_EQ(PreviewCopyList(c.bytes).flagged(), !c.traps.empty());
         CliRun run = Preview({"list", "--json", list});
         ASSERT_TRUE(run.err.empty()) << run.err;
         nlohmann::json report = nlohmann::json::parse(run.out);
@@ -144,11 +160,169 @@ TEST(PreviewList, ShowsWhatEachEntryDoes)
     EXPECT_EQ(last.copy, CopyOutcome::MustFail);
 }
 
-TEST(PreviewList, CannotReadAMissingFile)
+// The line an entry starts on, and the one a Ctrl-Z stands on, counted
+// across Kestrin's 1,024-byte blocks.
+TEST(PreviewList, NumbersLinesAcrossBlocks)
 {
-    CliRun run = Preview({"list", "/no/such/list.lst"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("cannot read"), std::string::npos);
+    std::string bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += "D\\A.TXT C:\\X\\A.TXT\r\n";  // 20 bytes a line: 6,000 in all
+    bytes += "\n\nD\\B.TXT C:\\X\\B.TXT\n\x1A" "rest\n";
+    const ListPreview preview = PreviewCopyList(bytes);
+    ASSERT_EQ(preview.entries.size(), 301u);
+    EXPECT_EQ(preview.entries[299].line, 300);
+    EXPECT_EQ(preview.entries[300].line, 301);  // where its source starts: the empty lines
+    EXPECT_TRUE(preview.end.ctrlZBeforeEnd);
+    EXPECT_EQ(preview.end.ctrlZLine, 304);
+
+    TempFolder folder;
+    const std::string list = folder.Write("list.lst", bytes);
+    const nlohmann::json report = nlohmann::json::parse(Preview({"list", "--json", list}).out);
+    EXPECT_EQ(report.at("listTraps").at(0).at("line"), 304);
+    const CliRun text = Preview({"list", list});
+    EXPECT_NE(text.out.find("\nline 304: ! a Ctrl-Z ends the list"), std::string::npos) << text.out;
+}
+
+// The text report: each entry's line, both fields, its folders and its copy.
+TEST(PreviewList, TextReportShowsEachEntry)
+{
+    TempFolder folder;
+    const std::string list = folder.Write(
+        "list.lst", "DISK1\\VIEWER.EXE C:\\TOOLS\\READ ME.TXT\r\nDISK1\\SETUP.INI SETUP.INI\r\n");
+    const CliRun run = Preview({"list", list});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "line 1: [DISK1\\VIEWER.EXE] -> [C:\\TOOLS\\READ ME.TXT]\n"
+              "  folders: from [C:\\] > [TOOLS]\n"
+              "  copy: attempted\n"
+              "line 2: [DISK1\\SETUP.INI] -> [SETUP.INI]\n"
+              "  folders: none to make\n"
+              "  copy: attempted\n"
+              "  ! the destination does not start with a drive letter, a colon and a backslash: "
+              "it resolves against the folder Kestrin is started in\n"
+              "summary: 2 entries, 2 copies attempted, 1 entries flagged; check the lines flagged with !\n");
+}
+
+// Every text in the JSON comes in both forms: bytes from 0x80 as <0xE9> and
+// as the character of the same number, "<" doubled in the visible form.
+TEST(PreviewList, JsonGivesEveryTextInBothForms)
+{
+    TempFolder folder;
+    const std::string list = folder.Write("caf\xE9.lst", "D\\<\xE9.TXT C:\\\xE9t\xE9\\<a>\\F.TXT\n");
+    const CliRun run = Preview({"--json", "list", list});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    const auto both = [](const nlohmann::json &text) {
+        return text.at("visible").get<std::string>() + " | " + text.at("latin1").get<std::string>();
+    };
+    EXPECT_NE(both(report.at("file")).find("caf<0xE9>.lst | "), std::string::npos);
+    EXPECT_NE(both(report.at("file")).find("caf\u00e9.lst"), std::string::npos);
+    const nlohmann::json &entry = report.at("entries").at(0);
+    EXPECT_EQ(both(entry.at("source")), "D\\<<<0xE9>.TXT | D\\<\u00e9.TXT");
+    EXPECT_EQ(both(entry.at("destination")),
+              "C:\\<0xE9>t<0xE9>\\<<a>\\F.TXT | C:\\\u00e9t\u00e9\\<a>\\F.TXT");
+    EXPECT_EQ(both(entry.at("driveRoot")), "C:\\ | C:\\");
+    ASSERT_EQ(entry.at("folders").size(), 2u);
+    EXPECT_EQ(both(entry.at("folders")[0]), "<0xE9>t<0xE9> | \u00e9t\u00e9");
+    EXPECT_EQ(both(entry.at("folders")[1]), "<<a> | <a>");
+}
+
+// The JSON written straight from the bytes is the JSON nlohmann::json gives,
+// for every byte.
+TEST(PreviewJson, TextFormsMatchTheLibrarysForEveryByte)
+{
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    std::string written;
+    AppendJsonTextForms(written, bytes);
+    const nlohmann::ordered_json expected = {{"visible", MakeVisible(bytes)},
+                                             {"latin1", BytesToLatin1Utf8(bytes)}};
+    EXPECT_EQ(written, expected.dump());
+}
+
+// What cannot be read as a list is exit status 2 with one line that names
+// the file and the reason; so is a report that cannot be written.
+TEST(PreviewList, CannotReadWhatIsNoList)
+{
+    TempFolder folder;
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {"/no/such/list.lst", "No such file or directory"},
+        {folder.path().string(), "is a folder"},
+        {"/dev/null", "is a device"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        for (bool json : {false, true}) {
+            std::vector<std::string> args = {"list", c.path};
+            if (json)
+                args.push_back("--json");
+            const CliRun run = Preview(args);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "kestrin-preview: " + c.path + ": " +
+                                   run.err.substr(run.err.find(c.reason)));
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        }
+    }
+}
+
+// A pipe that goes on for ever is read up to the list's size limit, no further.
+TEST(PreviewList, StopsReadingAtTheSizeLimit)
+{
+    ListFile list;
+    list.file = std::fopen("/dev/zero", "rb");
+    ASSERT_NE(list.file, nullptr);
+    list.sizeLimit = 100000;
+    unsigned char block[1024];
+    while (ReadListFile(&list, block, sizeof block) > 0) {
+    }
+    EXPECT_LE(list.bytesRead, list.sizeLimit + sizeof block);
+    EXPECT_NE(list.error.find("goes on past 100000 bytes"), std::string::npos) << list.error;
+}
+
+// An output that refuses to be written: every command says so with status 2.
+TEST(PreviewCli, ReportsAnUnwritableOutput)
+{
+    struct Refusing : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+    };
+    TempFolder folder;
+    const std::string list = folder.Write("list.lst", "D\\A.TXT C:\\X\\A.TXT\n");
+    folder.Write("site/a.htm", "x");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"list", list}, {"--json", "list", list},
+          {"tail", "Kestrin.exe $x"}, {"walk", (folder.path() / "site").string()},
+          {"walk", "--json", (folder.path() / "site").string()}}) {
+        SCOPED_TRACE(args[1]);
+        std::vector<const char *> argv = {"kestrin-preview"};
+        for (const std::string &arg : args)
+            argv.push_back(arg.c_str());
+        Refusing refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(RunPreview(static_cast<int>(argv.size()), argv.data(), out, err), 2);
+        EXPECT_NE(err.str().find("cannot write the report"), std::string::npos) << err.str();
+    }
+}
+
+// The program itself: its exit statuses for a full disk and for a folder
+// given as a list, and its version.
+TEST(PreviewCli, TheProgramExitsWithTwoNotAnAbort)
+{
+    TempFolder folder;
+    const std::string list = folder.Write("list.lst", "D\\A.TXT C:\\X\\A.TXT\n");
+    const std::string program = KESTRIN_PREVIEW_PROGRAM;
+    const auto status = [](const std::string &command) {
+        const int result = std::system(command.c_str());
+        return WIFEXITED(result) ? WEXITSTATUS(result) : 128 + WTERMSIG(result);
+    };
+    EXPECT_EQ(status(program + " --json list " + list + " >/dev/full 2>/dev/null"), 2);
+    EXPECT_EQ(status(program + " list " + list + " >/dev/full 2>/dev/null"), 2);
+    EXPECT_EQ(status(program + " list " + folder.path().string() + " 2>/dev/null"), 2);
+    EXPECT_EQ(Preview({"--version"}).out, std::string("kestrin-preview ") + KESTRIN_VERSION + "\n");
 }
 
 // The tail command tells the same as Kestrin's dispatch for every case of
@@ -171,12 +345,13 @@ TEST(PreviewTail, AgreesWithTheDispatchTable)
     CliRun run = Preview({"tail", "tool.exe $ read me.txt\t"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("text:         [ read me.txt<TAB>]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("note: the text ends with a blank or TAB"), std::string::npos) << run.out;
 }
 
 TEST(PreviewWalk, ShowsTheRenamesOfAStagingTree)
 {
     TempFolder tree;
-    for (const char *file : {"a.htm", "B.HTM", "c.html", "h.htm", "h.html", "g.htmL",
+    for (const char *file : {"a.htm", "B.HTM", "c.html", "h.htm", "h.html", "g.htmL", "k.htm", "K.HTM",
                              "sub/x.htm", "pages.htm/p.Htm", ".cache/f.htm", "outside/o.htm"})
         tree.Write(file, "x");
     fs::create_directory_symlink(tree.path() / "outside", tree.path() / "link");
@@ -186,13 +361,17 @@ TEST(PreviewWalk, ShowsTheRenamesOfAStagingTree)
     std::vector<std::string> items;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     for (const auto &item : report["items"])
-        items.push_back(item["step"].get<std::string>() + " " + item["path"].get<std::string>() +
-                        (item.contains("newName") ? " " + item["newName"].get<std::string>() : ""));
+        items.push_back(item.at("step").get<std::string>() + " " +
+                        item.at("path").at("latin1").get<std::string>() +
+                        (item.contains("newName") ? " " + item["newName"].at("latin1").get<std::string>() : ""));
     EXPECT_EQ(items, (std::vector<std::string>{
                          "not-entered .cache/",
                          "rename a.htm a.htmL",
                          "rename B.HTM B.HTML",
                          "refused h.htm h.htmL",  // h.html exists, compared without case
+                         // Off Windows both can exist: the exact bytes decide, not the listing.
+                         "rename K.HTM K.HTML",
+                         "refused k.htm k.htmL",
                          "not-followed link/",
                          "rename outside/o.htm o.htmL",
                          "rename pages.htm/p.Htm p.HtmL",
@@ -200,7 +379,40 @@ TEST(PreviewWalk, ShowsTheRenamesOfAStagingTree)
                      }));
     EXPECT_TRUE(fs::exists(tree.path() / "a.htm")) << "the preview changes nothing";
 
+    EXPECT_EQ(report.at("folder").at("latin1"), tree.path().string());
     EXPECT_EQ(Preview({"walk", (tree.path() / "nosuch").string()}).status, 2);
+}
+
+// Kestrin's 512-byte paths, measured from the folder text its command line
+// will hold: a folder whose search pattern does not fit is not listed, a
+// file whose new name does not fit is not renamed.
+TEST(PreviewWalk, AppliesKestrinsPathLimit)
+{
+    TempFolder tree;
+    tree.Write("a.htm", "x");
+    tree.Write("sub/x.htm", "x");
+    const struct {
+        size_t folderLength;
+        std::vector<std::string> items;
+    } cases[] = {
+        {503, {"rename a.htm", "path-too-long sub/x.htm"}},
+        {504, {"rename a.htm", "path-too-long sub/"}},
+        {505, {"path-too-long a.htm", "path-too-long sub/"}},
+        {507, {"path-too-long a.htm", "path-too-long sub/"}},
+        {508, {"path-too-long "}},  // the folder itself
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        const CliRun run = Preview({"walk", "--json", tree.path().string(), "--kestrin-folder",
+                                    "C:\\" + std::string(c.folderLength - 3, 'w')});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> items;
+        const nlohmann::json report = nlohmann::json::parse(run.out);
+        for (const auto &item : report.at("items"))
+            items.push_back(item.at("step").get<std::string>() + " " +
+                            item.at("path").at("latin1").get<std::string>());
+        EXPECT_EQ(items, c.items);
+    }
 }
 
 TEST(PreviewCli, RejectsBadArgumentsClearly)

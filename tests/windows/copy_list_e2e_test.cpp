@@ -1,10 +1,14 @@
 // The "&" job of Kestrin.exe on a real (Wine) drive: folders made, files
-// copied, the list consumed. Each test works in a folder of its own on the
-// test drive; Kestrin starts in its "start" subfolder.
+// copied, the list consumed. Kestrin starts in a "start" folder: below a
+// folder of the test's own on the test drive, or, where the whole drive is
+// compared afterwards, on the emptied second drive.
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +27,6 @@ protected:
         WriteBytes(start + "\\DISK1\\B.TXT", "second file");
     }
 
-    // Writes the list at listPath and runs Kestrin with tail "&" + tail.
-    void Install(const std::string &listPath, const std::string &bytes,
-                 const std::string &tail)
-    {
-        WriteBytes(listPath, bytes);
-        RunInstall(tail);
-    }
-
     void RunInstall(const std::string &tail)
     {
         ProgramRun run = RunProgram(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &" + tail, start);
@@ -38,37 +34,8 @@ protected:
         EXPECT_EQ(run.exitCode, 0u);
     }
 
-    // A list in the start folder, named relative to it.
-    void InstallList(const std::string &bytes)
-    {
-        Install(start + "\\files.lst", bytes, "files.lst");
-        EXPECT_FALSE(IsFile(start + "\\files.lst")) << "the list is deleted";
-    }
-
     std::string root, start;
 };
-
-// The three lines of the format's worked example, with the test drive in
-// place of C:, CR LF line ends and no line end after the last line.
-TEST_F(CopyList, InstallsTheWorkedExample)
-{
-    const std::string drive = root.substr(0, 2);
-    WriteBytes(start + "\\DISK1\\VIEWER.EXE", "viewer");
-    WriteBytes(start + "\\DISK1\\NOTES.TXT", "notes");
-    WriteBytes(start + "\\DISK1\\SETUP.INI", "setup");
-    const std::string list = root + "\\files.lst";
-    Install(list,
-            "DISK1\\VIEWER.EXE " + drive + "\\TOOLS\\VIEWER\\VIEWER.EXE\r\n"
-            "DISK1\\NOTES.TXT " + drive + "\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT\r\n"
-            "DISK1\\SETUP.INI SETUP.INI",
-            list);
-
-    EXPECT_EQ(ReadBytes(drive + "\\TOOLS\\VIEWER\\VIEWER.EXE"), "viewer");
-    EXPECT_EQ(ReadBytes(drive + "\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT"), "notes");
-    // The start folder was current again for the last, relative, copy.
-    EXPECT_EQ(ReadBytes(start + "\\SETUP.INI"), "setup");
-    EXPECT_FALSE(IsFile(list)) << "the list is deleted";
-}
 
 // The platform calls of one install, in their order, as Wine's trace shows
 // them: the folder step for each destination with a backslash, the copy for
@@ -82,11 +49,8 @@ TEST_F(CopyList, MakesItsPlatformCallsInOrder)
     for (const char *f : {"GetCurrentDirectoryA", "SetCurrentDirectoryA", "CreateDirectoryA",
                           "CopyFileA", "DeleteFileA"})
         functions += std::string("kernel32.") + f + ";";
-    bool skipped = false;
     std::vector<RelayCall> calls =
-        RunProgramWithRelay(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &files.lst", start, functions, &skipped);
-    if (skipped)
-        GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+        RunProgramWithRelay(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &files.lst", start, functions);
 
     // One line per call: the function and its texts, the buffer length of
     // GetCurrentDirectoryA, and CopyFileA's bFailIfExists.
@@ -126,11 +90,8 @@ TEST_F(CopyList, AttemptsToDeleteAListItCannotOpen)
         functions += std::string("kernel32.") + f + ";";
     for (const std::string &list : {std::string("nosuch.lst"), std::string("\"files.lst\""), std::string()}) {
         SCOPED_TRACE(list);
-        bool skipped = false;
         std::vector<RelayCall> calls = RunProgramWithRelay(
-            ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &" + list, start, functions, &skipped);
-        if (skipped)
-            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+            ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &" + list, start, functions);
         ASSERT_FALSE(calls.empty());
         for (const RelayCall &call : calls) {
             EXPECT_EQ(call.function, "DeleteFileA");
@@ -139,147 +100,173 @@ TEST_F(CopyList, AttemptsToDeleteAListItCannotOpen)
     }
 }
 
-TEST_F(CopyList, GoesBeneathFoldersThatExist)
+// One install on the emptied second drive: Kestrin starts in start\, whose
+// DISK1\ holds the sources, with the list written at listAt and the tail
+// "&" + tail. Each case ends by comparing the whole drive with what it should
+// hold, so a folder or file made in the wrong place is seen. "%D%" stands
+// for the drive; a path ending in a backslash is a folder, any other a file
+// with the content after its "="; folders above the paths are implied.
+struct InstallCase {
+    const char *name;
+    std::vector<std::string> before;  // made before the install, beside the sources
+    std::string list;
+    std::vector<std::string> after;   // changed or added by the install
+    std::string tail = "files.lst";
+    std::string listAt = "start\\files.lst";
+    bool listStays = false;
+};
+
+std::string WithDrive(std::string text, const std::string &drive)
 {
-    MakeFolders(root + "\\OLD\\KEEP");
-    WriteBytes(root + "\\OLD\\KEEP\\other.txt", "untouched");
-    InstallList("DISK1\\A.TXT " + root + "\\OLD\\KEEP\\NEW\\A.TXT\n");
-    EXPECT_EQ(ReadBytes(root + "\\OLD\\KEEP\\NEW\\A.TXT"), "first file");
-    EXPECT_EQ(ReadBytes(root + "\\OLD\\KEEP\\other.txt"), "untouched");
+    for (size_t at; (at = text.find("%D%")) != std::string::npos;)
+        text.replace(at, 3, drive);
+    return text;
 }
 
-// A name that can be neither created nor entered leaves the current folder
-// where it was: the names after it land one level up.
-TEST_F(CopyList, AFileInTheWayMovesLaterFoldersUp)
+// The drive's contents as the cases write them: every folder (ending in a
+// backslash) and every file with its content after a "=".
+std::vector<std::string> DriveContents(const std::string &drive)
 {
-    WriteBytes(root + "\\A", "a file named A");
-    InstallList("DISK1\\A.TXT " + root + "\\A\\B\\A.TXT\n");
-    EXPECT_TRUE(IsFile(root + "\\A"));
-    EXPECT_TRUE(IsFolder(root + "\\B"));
-    EXPECT_FALSE(IsFile(root + "\\B\\A.TXT")) << "the copy goes to the path as written";
+    std::vector<std::string> contents;
+    for (const std::string &path : ListTree(drive))
+        contents.push_back(path.back() == '\\' ? path
+                                               : path + "=" + ReadBytes(drive + "\\" + path).value_or("?"));
+    return contents;
 }
 
-TEST_F(CopyList, CopiesIntoTheDriveRoot)
+// Paths as the cases write them, with the folders above them, sorted; a
+// later path replaces an earlier one of the same name.
+std::vector<std::string> Expand(const std::vector<std::string> &paths)
 {
-    const std::string drive = root.substr(0, 2);
-    const std::string target = drive + "\\" + "CopiesIntoTheDriveRoot.TXT";
-    DeleteFileA(target.c_str());
-    InstallList("DISK1\\A.TXT " + target + "\nDISK1\\B.TXT B.TXT\n");
-    EXPECT_EQ(ReadBytes(target), "first file");
-    EXPECT_EQ(ReadBytes(start + "\\B.TXT"), "second file") << "the start folder is restored";
-    DeleteFileA(target.c_str());
+    std::map<std::string, std::string> tree;  // path, content or "" for a folder
+    for (const std::string &item : paths) {
+        const size_t equals = item.find('=');
+        const std::string path = item.substr(0, equals);
+        for (size_t slash = path.find('\\'); slash != std::string::npos; slash = path.find('\\', slash + 1))
+            tree.emplace(path.substr(0, slash + 1), "");
+        if (equals != std::string::npos)
+            tree[path] = "=" + item.substr(equals + 1);
+    }
+    std::vector<std::string> sorted;
+    for (const auto &[path, content] : tree)
+        sorted.push_back(path + content);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
-TEST_F(CopyList, DestinationEndingInABackslashMakesItsFoldersOnly)
+void MakeContents(const std::string &drive, const std::vector<std::string> &paths)
 {
-    InstallList("DISK1\\A.TXT " + root + "\\X\\Y\\\nDISK1\\B.TXT B.TXT\n");
-    EXPECT_TRUE(IsFolder(root + "\\X\\Y"));
-    EXPECT_EQ(ReadBytes(start + "\\B.TXT"), "second file");
+    for (const std::string &item : paths) {
+        const size_t equals = item.find('=');
+        const std::string path = drive + "\\" + item.substr(0, equals);
+        MakeFolders(path.substr(0, path.find_last_of('\\')));
+        if (equals != std::string::npos)
+            WriteBytes(path, item.substr(equals + 1));
+    }
 }
 
-TEST_F(CopyList, DoubledBackslashesMakeNoEmptyNames)
+void ExpectInstall(const InstallCase &c)
 {
-    InstallList("DISK1\\A.TXT " + root + "\\\\P\\\\\\Q\\\\A.TXT\n");
-    EXPECT_TRUE(IsFolder(root + "\\P\\Q"));
-    EXPECT_EQ(ReadBytes(root + "\\P\\Q\\A.TXT"), "first file");
+    SCOPED_TRACE(c.name);
+    const std::string drive = SecondDrive();
+    EmptyFolder(drive);
+    ASSERT_TRUE(ListTree(drive).empty()) << "the second drive cannot be emptied";
+    std::vector<std::string> before = {"start\\DISK1\\A.TXT=first file", "start\\DISK1\\B.TXT=second file"};
+    before.insert(before.end(), c.before.begin(), c.before.end());
+    const std::string list = WithDrive(c.list, drive);
+    MakeContents(drive, before);
+    MakeContents(drive, {c.listAt + "=" + list});
+
+    ProgramRun run = RunProgram(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &" + WithDrive(c.tail, drive),
+                                drive + "\\start");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u);
+
+    std::vector<std::string> after = before;
+    for (const std::string &item : c.after)
+        after.push_back(WithDrive(item, drive));
+    if (c.listStays)
+        after.push_back(c.listAt + "=" + list);
+    else
+        after.push_back(c.listAt.substr(0, c.listAt.find_last_of('\\') + 1));  // its folder stays
+    EXPECT_EQ(DriveContents(drive), Expand(after));
+    EmptyFolder(drive);
 }
 
-// A destination without a colon makes no folders: a relative one is copied
-// relative to the start folder, where its folder must already exist.
-TEST_F(CopyList, RelativeDestinationMakesNoFolders)
+// The three lines of the format's worked example, with the drive in place of
+// C:, CR LF line ends and no line end after the last line.
+TEST_F(CopyList, InstallsTheWorkedExample)
 {
-    MakeFolders(start + "\\HAVE");
-    InstallList("DISK1\\A.TXT NEW\\A.TXT\nDISK1\\B.TXT HAVE\\B.TXT\n");
-    EXPECT_FALSE(IsFolder(start + "\\NEW"));
-    EXPECT_FALSE(IsFolder(root.substr(0, 2) + "\\NEW"));
-    EXPECT_EQ(ReadBytes(start + "\\HAVE\\B.TXT"), "second file");
+    ExpectInstall({"worked example",
+                   {"start\\DISK1\\VIEWER.EXE=viewer", "start\\DISK1\\NOTES.TXT=notes",
+                    "start\\DISK1\\SETUP.INI=setup"},
+                   "DISK1\\VIEWER.EXE %D%\\TOOLS\\VIEWER\\VIEWER.EXE\r\n"
+                   "DISK1\\NOTES.TXT %D%\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT\r\n"
+                   "DISK1\\SETUP.INI SETUP.INI",
+                   // The start folder was current again for the last, relative, copy.
+                   {"TOOLS\\VIEWER\\VIEWER.EXE=viewer", "TOOLS\\VIEWER\\DOCS\\READ ME.TXT=notes",
+                    "start\\SETUP.INI=setup"}});
 }
 
-TEST_F(CopyList, NetworkDestinationMakesNoFolders)
+TEST_F(CopyList, InstallsAsTheListSays)
 {
-    InstallList("DISK1\\A.TXT \\\\server\\share\\dir\\A.TXT\nDISK1\\B.TXT B.TXT\n");
-    EXPECT_FALSE(IsFolder(start + "\\server"));
-    EXPECT_FALSE(IsFolder(start + "\\dir"));
-    EXPECT_EQ(ReadBytes(start + "\\B.TXT"), "second file");
-}
-
-// A drive text too long for a drive root is not made current; the names
-// after its colon are still created, where the current folder is (the start
-// folder), and the start folder is current again for the next entry.
-TEST_F(CopyList, OverlongDriveTextIsPassedOver)
-{
-    InstallList("DISK1\\A.TXT ABCDEFGHIJKLMNOP:\\LONG\\A.TXT\nDISK1\\B.TXT B.TXT\n");
-    EXPECT_TRUE(IsFolder(start + "\\LONG"));
-    EXPECT_EQ(ReadBytes(start + "\\B.TXT"), "second file");
-}
-
-TEST_F(CopyList, MissingSourceStillMakesTheFolders)
-{
-    InstallList("DISK1\\NOSUCH.TXT " + root + "\\M\\N\\A.TXT\n");
-    EXPECT_TRUE(IsFolder(root + "\\M\\N"));
-    EXPECT_FALSE(IsFile(root + "\\M\\N\\A.TXT"));
-}
-
-TEST_F(CopyList, OverwritesAnExistingDestination)
-{
-    MakeFolders(root + "\\O");
-    WriteBytes(root + "\\O\\A.TXT", "old content, longer than the new");
-    InstallList("DISK1\\A.TXT " + root + "\\O\\A.TXT\n");
-    EXPECT_EQ(ReadBytes(root + "\\O\\A.TXT"), "first file");
-}
-
-TEST(CopyListSkipped, ReadOnlyDestinationIsNotOverwritten)
-{
-    GTEST_SKIP() << "Wine, run as root, lets CopyFileA overwrite a read-only file";
-}
-
-// Lines that go wrong in the ways the format allows, in one list: each is
-// passed over as it reads, and the entries after it are still installed.
-TEST_F(CopyList, PassesOverBrokenLines)
-{
-    InstallList(" DISK1\\A.TXT " + root + "\\LEAD\\A.TXT\n"  // empty source
-                "\n"                                          // swallows the next source
-                "DISK1\\A.TXT " + root + "\\EMPTY\\A.TXT\n"
-                "DISK1\\B.TXT " + root + "\\GOOD\\B.TXT\r\n");
-    EXPECT_FALSE(IsFile(root + "\\LEAD\\A.TXT")) << "an empty source is not copied";
-    EXPECT_TRUE(IsFolder(root + "\\EMPTY"));
-    EXPECT_FALSE(IsFile(root + "\\EMPTY\\A.TXT")) << "a source holding a line feed";
-    EXPECT_EQ(ReadBytes(root + "\\GOOD\\B.TXT"), "second file");
-}
-
-TEST_F(CopyList, StopsAtCtrlZ)
-{
-    InstallList("DISK1\\A.TXT " + root + "\\Z1\\A.TXT\n\x1A"
-                "DISK1\\B.TXT " + root + "\\Z2\\B.TXT\n");
-    EXPECT_EQ(ReadBytes(root + "\\Z1\\A.TXT"), "first file");
-    EXPECT_FALSE(IsFolder(root + "\\Z2"));
-}
-
-TEST_F(CopyList, ListPathIsAbsoluteOrRelative)
-{
-    MakeFolders(root + "\\lists");
-    Install(root + "\\lists\\abs.lst", "DISK1\\A.TXT " + root + "\\R1\\A.TXT\n",
-            root + "\\lists\\abs.lst");
-    Install(root + "\\lists\\rel.lst", "DISK1\\B.TXT " + root + "\\R2\\B.TXT\n",
-            "..\\lists\\rel.lst");
-    EXPECT_EQ(ReadBytes(root + "\\R1\\A.TXT"), "first file");
-    EXPECT_EQ(ReadBytes(root + "\\R2\\B.TXT"), "second file");
-    EXPECT_FALSE(IsFile(root + "\\lists\\abs.lst"));
-    EXPECT_FALSE(IsFile(root + "\\lists\\rel.lst"));
-}
-
-// A list path in double quotes names no file: nothing is installed and the
-// list stays where it is. A missing list changes nothing either.
-TEST_F(CopyList, UnopenableListInstallsNothing)
-{
-    const std::string list = start + "\\files.lst";
-    Install(list, "DISK1\\A.TXT " + root + "\\Q\\A.TXT\n", "\"" + list + "\"");
-    EXPECT_FALSE(IsFolder(root + "\\Q"));
-    EXPECT_TRUE(IsFile(list));
-
-    RunInstall(start + "\\nosuch.lst");
-    RunInstall("");
-    EXPECT_FALSE(IsFolder(root + "\\Q"));
+    const InstallCase cases[] = {
+        {"goes beneath folders that exist", {"OLD\\KEEP\\other.txt=untouched"},
+         "DISK1\\A.TXT %D%\\OLD\\KEEP\\NEW\\A.TXT\n", {"OLD\\KEEP\\NEW\\A.TXT=first file"}},
+        // A name that can be neither created nor entered leaves the current
+        // folder where it was: the names after it land one level up, and the
+        // copy goes to the path as written.
+        {"a file in the way moves later folders up", {"A=a file named A"},
+         "DISK1\\A.TXT %D%\\A\\B\\A.TXT\n", {"B\\"}},
+        {"copies into the drive root", {},
+         "DISK1\\A.TXT %D%\\ROOT.TXT\nDISK1\\B.TXT B.TXT\n",
+         {"ROOT.TXT=first file", "start\\B.TXT=second file"}},
+        {"a destination ending in a backslash makes its folders only", {},
+         "DISK1\\A.TXT %D%\\X\\Y\\\nDISK1\\B.TXT B.TXT\n", {"X\\Y\\", "start\\B.TXT=second file"}},
+        {"doubled backslashes make no empty names", {},
+         "DISK1\\A.TXT %D%\\\\P\\\\\\Q\\\\A.TXT\n", {"P\\Q\\A.TXT=first file"}},
+        // A destination without a colon makes no folders: a relative one is
+        // copied relative to the start folder, where its folder must exist.
+        {"a relative destination makes no folders", {"start\\HAVE\\"},
+         "DISK1\\A.TXT NEW\\A.TXT\nDISK1\\B.TXT HAVE\\B.TXT\n", {"start\\HAVE\\B.TXT=second file"}},
+        {"a network destination makes no folders", {},
+         "DISK1\\A.TXT \\\\server\\share\\dir\\A.TXT\nDISK1\\B.TXT B.TXT\n", {"start\\B.TXT=second file"}},
+        // A drive text too long for a drive root is not made current; the
+        // names after its colon are created in the start folder, which is
+        // current again for the next entry.
+        {"an overlong drive text is passed over", {},
+         "DISK1\\A.TXT ABCDEFGHIJKLMNOP:\\LONG\\A.TXT\nDISK1\\B.TXT B.TXT\n",
+         {"start\\LONG\\", "start\\B.TXT=second file"}},
+        {"a missing source still makes the folders", {},
+         "DISK1\\NOSUCH.TXT %D%\\M\\N\\A.TXT\n", {"M\\N\\"}},
+        {"an existing destination is overwritten", {"O\\A.TXT=old content, longer than the new"},
+         "DISK1\\A.TXT %D%\\O\\A.TXT\n", {"O\\A.TXT=first file"}},
+        // Lines that go wrong in the ways the format allows: each is passed
+        // over as it reads, and the entries after it are still installed. A
+        // leading blank empties the source and leaves "DISK1\A.TXT U" as the
+        // drive text, too long for a root: LEAD is made in the start folder.
+        // An empty line puts a line feed before the next source.
+        {"broken lines are passed over", {},
+         " DISK1\\A.TXT %D%\\LEAD\\A.TXT\n"
+         "\n"
+         "DISK1\\A.TXT %D%\\EMPTY\\A.TXT\n"
+         "DISK1\\B.TXT %D%\\GOOD\\B.TXT\r\n",
+         {"start\\LEAD\\", "EMPTY\\", "GOOD\\B.TXT=second file"}},
+        {"Ctrl-Z ends the list", {},
+         "DISK1\\A.TXT %D%\\Z1\\A.TXT\n\x1A" "DISK1\\B.TXT %D%\\Z2\\B.TXT\n", {"Z1\\A.TXT=first file"}},
+        {"an absolute list path", {}, "DISK1\\A.TXT %D%\\R1\\A.TXT\n", {"R1\\A.TXT=first file"},
+         "%D%\\lists\\abs.lst", "lists\\abs.lst"},
+        {"a relative list path", {}, "DISK1\\B.TXT %D%\\R2\\B.TXT\n", {"R2\\B.TXT=second file"},
+         "..\\lists\\rel.lst", "lists\\rel.lst"},
+        // A list path in double quotes names no file, nor does a missing or
+        // an empty one: nothing is installed and the list stays.
+        {"a quoted list path", {}, "DISK1\\A.TXT %D%\\Q\\A.TXT\n", {},
+         "\"%D%\\start\\files.lst\"", "start\\files.lst", true},
+        {"a missing list", {}, "DISK1\\A.TXT %D%\\Q\\A.TXT\n", {}, "nosuch.lst", "start\\files.lst", true},
+        {"an empty list path", {}, "DISK1\\A.TXT %D%\\Q\\A.TXT\n", {}, "", "start\\files.lst", true},
+    };
+    for (const InstallCase &c : cases)
+        ExpectInstall(c);
 }
 
 // The list is opened without locking others out: a program that holds it

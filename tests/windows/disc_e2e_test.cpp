@@ -46,8 +46,9 @@ protected:
     {
         drive = Setting("KESTRIN_DISC");
         staging = Setting("KESTRIN_DISC_STAGING");
-        if (drive.empty() || staging.empty())
-            GTEST_SKIP() << "the harness made no disc (KESTRIN_DISC): kestrin-disc was not built";
+        // A disc test never goes quiet: without the disc it fails.
+        ASSERT_FALSE(drive.empty() || staging.empty())
+            << "the harness made no disc (KESTRIN_DISC): is build/native/bin/kestrin-disc built?";
         root = drive + "\\";
     }
 
@@ -95,11 +96,8 @@ TEST_F(Disc, TheAutorunMenuInstallsTheStagingFolderExactly)
 
 TEST_F(Disc, TandelOpensTheWelcomePageWithTheDiscAsWorkingFolder)
 {
-    bool skipped = false;
     const std::vector<RelayCall> calls =
-        RunProgramWithRelay(root + "TANDEL.EXE", "Tandel.exe", root, "shell32.ShellExecuteA", &skipped);
-    if (skipped)
-        GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+        RunProgramWithRelay(root + "TANDEL.EXE", "Tandel.exe", root, "shell32.ShellExecuteA");
     ASSERT_EQ(calls.size(), 1u);
     std::string host;
     for (const wchar_t *c = LAUNCHER_HOST; *c; ++c)

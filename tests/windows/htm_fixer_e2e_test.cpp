@@ -160,8 +160,8 @@ TEST_F(HtmFixer, EmptyTailWalksTheCurrentDrive)
 TEST_F(HtmFixer, DoesNotFollowFolderLinks)
 {
     const std::string links = CurrentFolder().substr(0, 2) + "\\fixtures\\links";
-    if (!IsFolder(links + "\\tree\\sub\\self"))
-        GTEST_SKIP() << "no folder links: the harness makes them in " << links;
+    ASSERT_TRUE(IsFolder(links + "\\tree\\sub\\self"))
+        << "no folder links: the harness must make them in " << links;
 
     Fix(links + "\\tree", root);
     EXPECT_TRUE(IsFile(links + "\\tree\\top.htmL"));

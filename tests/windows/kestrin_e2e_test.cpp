@@ -131,18 +131,17 @@ TEST_F(Kestrin, OpenDocumentMakesExactlyOneShellCall)
     for (const std::string &text : {std::string("kestrin-test:plain"),
                                     std::string("kestrin-test:\"q\" x\"y\t "), std::string("")}) {
         SCOPED_TRACE(text);
-        bool skipped = false;
         std::vector<RelayCall> calls =
-            RunProgramWithRelay(kestrin, "tool.exe $" + text, start, "shell32.ShellExecuteA", &skipped);
-        if (skipped)
-            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+            RunProgramWithRelay(kestrin, "tool.exe $" + text, start, "shell32.ShellExecuteA");
         calls.erase(std::remove_if(calls.begin(), calls.end(),
                                    [](const RelayCall &c) { return c.function != "ShellExecuteA"; }),
                     calls.end());
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(SplitArguments(calls[0].arguments),
-                  (std::vector<std::string>{"00000000", "00000000", TraceText(text), "00000000",
-                                            TraceText(".\\"), "00000005"}));
+        std::vector<std::string> arguments = SplitArguments(calls[0].arguments);
+        ASSERT_EQ(arguments.size(), 6u);
+        arguments[5] = IntArgument(arguments[5]);
+        EXPECT_EQ(arguments, (std::vector<std::string>{"00000000", "00000000", TraceText(text), "00000000",
+                                                       TraceText(".\\"), "00000005"}));
     }
 }
 

@@ -179,14 +179,10 @@ TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
-        bool skipped = false;
         std::vector<RelayCall> calls = RunProgramWithRelay(
             ProgramFolder() + "\\" + c.program, c.program, start,
             "shell32.ShellExecuteA;user32.CreateWindowExW;user32.ShowWindow;"
-            "user32.ShowWindowAsync;user32.SetWindowPos",
-            &skipped);
-        if (skipped)
-            GTEST_SKIP() << "the harness does not keep Wine's trace (KESTRIN_WINE_STDERR)";
+            "user32.ShowWindowAsync;user32.SetWindowPos");
 
         std::vector<RelayCall> windows, shell;
         for (const RelayCall &call : calls) {
@@ -201,9 +197,11 @@ TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
         }
         EXPECT_EQ(SplitArguments(windows[1].arguments).at(2), "L\"Orvalon\"");
         ASSERT_EQ(shell.size(), 1u);
-        EXPECT_EQ(SplitArguments(shell[0].arguments),
-                  (std::vector<std::string>{windows[1].result, "00000000", TraceText(c.address),
-                                            "00000000", TraceText(ProgramFolder()), "00000001"}));
+        std::vector<std::string> arguments = SplitArguments(shell[0].arguments);
+        ASSERT_EQ(arguments.size(), 6u);
+        arguments[5] = IntArgument(arguments[5]);
+        EXPECT_EQ(arguments, (std::vector<std::string>{windows[1].result, "00000000", TraceText(c.address),
+                                                       "00000000", TraceText(ProgramFolder()), "00000001"}));
     }
 }
 

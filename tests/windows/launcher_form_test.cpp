@@ -155,4 +155,34 @@ TEST(FormRuntime, ConvertsTextsToTheAnsiCodePage)
               kErrorTextNotConvertible);
 }
 
+// The launcher converts its program folder (up to MAX_PATH units with the
+// terminator) into a buffer of AnsiSize(MAX_PATH) bytes. The longest folder
+// must fit in every code page that Windows uses as the ANSI one; a folder
+// that did not would open nothing, silently.
+TEST(FormRuntime, AnsiSizeHoldsTheLongestFolderInEveryAnsiCodePage)
+{
+    const struct {
+        UINT codePage;
+        wchar_t widest;  // a character of the most bytes there
+        int bytes;       // its bytes
+    } cases[] = {
+        {CP_UTF8, 0x4E00, 3}, {932, 0x3042, 2}, {936, 0x4E00, 2},
+        {949, 0xAC00, 2},     {950, 0x4E00, 2}, {1252, 0x00E9, 1},
+    };
+    const std::wstring folder = L"C:\\" + std::wstring(MAX_PATH - 4, L'x');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        if (!IsValidCodePage(c.codePage)) {
+            ADD_FAILURE() << "the prefix lacks this code page";
+            continue;
+        }
+        std::wstring widest = folder;
+        std::fill(widest.begin() + 3, widest.end(), c.widest);
+        const int needed = WideCharToMultiByte(c.codePage, 0, widest.c_str(), -1, NULL, 0, NULL, NULL);
+        ASSERT_GT(needed, 0);
+        EXPECT_EQ(needed, 3 + (MAX_PATH - 4) * c.bytes + 1);
+        EXPECT_LE(static_cast<unsigned>(needed), AnsiSize(MAX_PATH));
+    }
+}
+
 }  // namespace

@@ -40,28 +40,57 @@ std::string Upper(std::string text)
     return text;
 }
 
-const char *const kLists[] = {
+// Reads the preview's JSON report; a report that is not JSON, or lacks a key
+// the test reads, is a failure of the test, not a crash of it.
+template <typename Check>
+void ReadReport(const std::string &path, Check check)
+{
+    try {
+        check(nlohmann::json::parse(ReadBytes(path).value_or("")));
+    } catch (const nlohmann::json::exception &e) {
+        ADD_FAILURE() << "the preview's report " << path << ": " << e.what();
+    }
+}
+
+const struct {
+    const char *what;
+    const char *list;
+    unsigned long status;  // the preview's exit status: 1 flagged, 0 clean
+} kLists[] = {
     // The worked example, its destinations below the test's own root.
-    "DISK1\\A.TXT %ROOT%\\TOOLS\\VIEWER\\A.TXT\r\n"
-    "DISK1\\B.TXT %ROOT%\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT\r\n"
-    "DISK1\\A.TXT SETUP.INI",
-    // A line without a blank, and an empty line.
-    "DISK1\\A.TXT %ROOT%\\P\\A.TXT\nnoblank\nDISK1\\B.TXT %ROOT%\\Q\\B.TXT\n\n"
-    "DISK1\\A.TXT %ROOT%\\R\\A.TXT\nDISK1\\B.TXT %ROOT%\\S\\B.TXT\n",
-    // A leading blank, two blanks, a trailing backslash, doubled backslashes.
-    " DISK1\\A.TXT %ROOT%\\L\\A.TXT\nDISK1\\A.TXT  %ROOT%\\T\\A.TXT\n"
-    "DISK1\\B.TXT %ROOT%\\E\\F\\\nDISK1\\B.TXT %ROOT%\\\\D\\\\\\B.TXT\n",
-    // A missing source, a relative destination, a lone CR, a Ctrl-Z.
-    "DISK1\\NONE.TXT %ROOT%\\M\\N.TXT\nDISK1\\A.TXT HERE.TXT\rDISK1\\B.TXT %ROOT%\\C\\B.TXT\n"
-    "\x1A" "DISK1\\A.TXT %ROOT%\\Z\\A.TXT\n",
+    {"the worked example",
+     "DISK1\\A.TXT %ROOT%\\TOOLS\\VIEWER\\A.TXT\r\n"
+     "DISK1\\B.TXT %ROOT%\\TOOLS\\VIEWER\\DOCS\\READ ME.TXT\r\n"
+     "DISK1\\A.TXT SETUP.INI",
+     1},
+    {"a line without a blank, and an empty line",
+     "DISK1\\A.TXT %ROOT%\\P\\A.TXT\nnoblank\nDISK1\\B.TXT %ROOT%\\Q\\B.TXT\n\n"
+     "DISK1\\A.TXT %ROOT%\\R\\A.TXT\nDISK1\\B.TXT %ROOT%\\S\\B.TXT\n",
+     1},
+    {"a leading blank, two blanks, a trailing backslash, doubled backslashes",
+     " DISK1\\A.TXT %ROOT%\\L\\A.TXT\nDISK1\\A.TXT  %ROOT%\\T\\A.TXT\n"
+     "DISK1\\B.TXT %ROOT%\\E\\F\\\nDISK1\\B.TXT %ROOT%\\\\D\\\\\\B.TXT\n",
+     1},
+    {"a missing source, a relative destination, a lone CR, a Ctrl-Z",
+     "DISK1\\NONE.TXT %ROOT%\\M\\N.TXT\nDISK1\\A.TXT HERE.TXT\rDISK1\\B.TXT %ROOT%\\C\\B.TXT\n"
+     "\x1A" "DISK1\\A.TXT %ROOT%\\Z\\A.TXT\n",
+     1},
+    // Not flagged, so every copy must be made.
+    {"CR CR LF, a line of blanks, trailing empty lines",
+     "DISK1\\A.TXT %ROOT%\\K\\A.TXT\r\r\n  \r\nDISK1\\B.TXT %ROOT%\\K\\B.TXT\r\n\r\n\r\n", 0},
+    {"a CR at the very end", "DISK1\\A.TXT %ROOT%\\J\\A.TXT\r", 0},
 };
 
 TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
 {
     int index = 0;
-    for (std::string list : kLists) {
+    for (const auto &c : kLists) {
+        SCOPED_TRACE(c.what);
+        std::string list = c.list;
+        size_t entries = 0;
+        for (size_t at = 0; (at = list.find("%ROOT%", at)) != std::string::npos; at += 6)
+            ++entries;
         const std::string root = MakeTestRoot("preview-agreement-" + std::to_string(++index));
-        SCOPED_TRACE(root);
         const std::string start = root + "\\start";
         MakeFolders(start + "\\DISK1");
         WriteBytes(start + "\\DISK1\\A.TXT", "a");
@@ -75,9 +104,7 @@ TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
                                                   "kestrin-preview list --json files.lst", start,
                                                   output);
         ASSERT_TRUE(preview.ended);
-        ASSERT_LE(preview.exitCode, 1u);
-        const nlohmann::json report = nlohmann::json::parse(ReadBytes(output).value_or("{}"));
-        DeleteFileA(output.c_str());
+        EXPECT_EQ(preview.exitCode, c.status);
 
         // Everything the install may make, as paths relative to the root.
         std::set<std::string> foreseen = {"START\\FILES.LST"};
@@ -90,30 +117,40 @@ TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
             if (path.rfind(rootPrefix, 0) == 0)
                 foreseen.insert(path.substr(rootPrefix.size()));
         };
-        for (const auto &entry : report["entries"]) {
-            if (entry["makesFolders"]) {
-                std::string folder = entry["foldersIn"] == "drive-root"
-                                         ? Latin1Bytes(entry["driveRoot"])
-                                         : start + "\\";
-                for (const auto &name : entry["folders"]) {
-                    folder += Latin1Bytes(name) + "\\";
-                    foresee(folder.substr(0, folder.size() - 1));
+        bool read = false;
+        ReadReport(output, [&](const nlohmann::json &report) {
+            EXPECT_EQ(report.at("summary").at("status").get<unsigned long>(), preview.exitCode);
+            for (const auto &entry : report.at("entries")) {
+                if (entry.at("makesFolders")) {
+                    std::string folder = entry.at("foldersIn") == "drive-root"
+                                             ? Latin1Bytes(entry.at("driveRoot").at("latin1"))
+                                             : start + "\\";
+                    for (const auto &name : entry.at("folders")) {
+                        folder += Latin1Bytes(name.at("latin1")) + "\\";
+                        foresee(folder.substr(0, folder.size() - 1));
+                    }
+                }
+                std::string destination = Latin1Bytes(entry.at("destination").at("latin1"));
+                if (destination.size() > 1 && destination[1] != ':')
+                    destination = start + "\\" + destination;  // relative to the start folder
+                if (entry.at("copy") == "attempted") {
+                    foresee(destination);
+                    // A copy must succeed where nothing about its entry was flagged but
+                    // what the platform takes in its stride.
+                    bool plain = true;
+                    for (const auto &trap : entry.at("traps"))
+                        plain &= trap.at("trap") == "relative-destination" ||
+                                 trap.at("trap") == "doubled-backslashes";
+                    if (plain)
+                        copies.emplace_back(start + "\\" + Latin1Bytes(entry.at("source").at("latin1")),
+                                            destination);
                 }
             }
-            std::string destination = Latin1Bytes(entry["destination"]["latin1"]);
-            if (destination.size() > 1 && destination[1] != ':')
-                destination = start + "\\" + destination;  // relative to the start folder
-            if (entry["copy"] == "attempted") {
-                foresee(destination);
-                // A copy must succeed where nothing about its entry was flagged but
-                // what the platform takes in its stride.
-                bool plain = true;
-                for (const auto &trap : entry["traps"])
-                    plain &= trap["trap"] == "relative-destination" || trap["trap"] == "doubled-backslashes";
-                if (plain)
-                    copies.emplace_back(start + "\\" + Latin1Bytes(entry["source"]["latin1"]), destination);
-            }
-        }
+            read = true;
+        });
+        DeleteFileA(output.c_str());
+        if (!read)
+            continue;
 
         ProgramRun install = RunProgram(ProgramFolder() + "\\Kestrin.exe", "Kestrin.exe &files.lst", start);
         ASSERT_TRUE(install.ended);
@@ -129,6 +166,9 @@ TEST(PreviewAgreement, InstallMakesWhatThePreviewForesees)
         for (const auto &[source, destination] : copies)
             if (IsFile(source))
                 EXPECT_EQ(ReadBytes(destination), ReadBytes(source)) << "foreseen copy " << destination;
+        if (c.status == 0)
+            EXPECT_EQ(copies.size(), entries)
+                << "a clean list: every entry is a plain copy";
     }
 }
 
@@ -146,17 +186,17 @@ TEST(PreviewAgreement, WalkRenamesWhatThePreviewForesees)
     ProgramRun preview = RunProgramWithOutput(ProgramFolder() + "\\kestrin-preview.exe",
                                               "kestrin-preview walk --json site", root, output);
     ASSERT_TRUE(preview.ended);
-    ASSERT_EQ(preview.exitCode, 0u);
-    const nlohmann::json report = nlohmann::json::parse(ReadBytes(output).value_or("{}"));
-
+    EXPECT_EQ(preview.exitCode, 0u);
     std::vector<std::string> renamed, refused;
-    for (const auto &item : report["items"]) {
-        std::string path = item["path"];
-        if (item["step"] == "rename")
-            renamed.push_back(path);
-        else if (item["step"] == "refused")
-            refused.push_back(path);
-    }
+    ReadReport(output, [&](const nlohmann::json &report) {
+        for (const auto &item : report.at("items")) {
+            const std::string path = Latin1Bytes(item.at("path").at("latin1"));
+            if (item.at("step") == "rename")
+                renamed.push_back(path);
+            else if (item.at("step") == "refused")
+                refused.push_back(path);
+        }
+    });
     EXPECT_EQ(renamed, (std::vector<std::string>{"a.htm", "B.HTM", "sub\\x.hTm"}));
     EXPECT_EQ(refused, (std::vector<std::string>{"h.htm"}));
 

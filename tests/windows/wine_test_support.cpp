@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -78,8 +80,20 @@ StartedProgram StartProgram(const std::string &program, const std::string &comma
     return StartWithOutput(program, commandLine, startFolder, NULL);
 }
 
+// KESTRIN_TIME_SCALE, where the harness sets it: how many times longer the
+// programs under test may take (32-bit ones run under an emulator on some
+// machines, a minute or so a start).
+static unsigned TimeScale()
+{
+    char value[16];
+    DWORD n = GetEnvironmentVariableA("KESTRIN_TIME_SCALE", value, sizeof value);
+    unsigned scale = n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : 1;
+    return scale > 0 ? scale : 1;
+}
+
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
 {
+    timeoutMs *= TimeScale();
     ProgramRun run;
     if (!started.process)
         return run;
@@ -148,13 +162,11 @@ static std::string WithoutPointers(const std::string &arguments)
 
 std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
                                            const std::string &startFolder,
-                                           const std::string &functions, bool *skipped)
+                                           const std::string &functions)
 {
     std::vector<RelayCall> calls;
-    char log[MAX_PATH];
-    DWORD n = GetEnvironmentVariableA("KESTRIN_WINE_STDERR", log, sizeof log);
-    *skipped = n == 0 || n >= sizeof log;
-    if (*skipped)
+    const std::string log = HarnessSetting("KESTRIN_WINE_STDERR");
+    if (log.empty())
         return calls;
     HKEY key;
     RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Debug", 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
@@ -195,6 +207,14 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
         }
     }
     return calls;
+}
+
+std::string IntArgument(const std::string &argument)
+{
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08lx",
+                  static_cast<unsigned long>(std::strtoull(argument.c_str(), nullptr, 16) & 0xFFFFFFFFu));
+    return digits;
 }
 
 std::vector<std::string> SplitArguments(const std::string &arguments)
@@ -336,6 +356,12 @@ std::string CurrentFolder()
 
 void RemoveTree(const std::string &path)
 {
+    EmptyFolder(path);
+    RemoveDirectoryA(path.c_str());
+}
+
+void EmptyFolder(const std::string &path)
+{
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
@@ -356,7 +382,6 @@ void RemoveTree(const std::string &path)
         } while (FindNextFileA(search, &entry));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
 }
 
 std::string MakeTestRoot(const std::string &name, const std::string &drive)

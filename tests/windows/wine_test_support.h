@@ -37,8 +37,8 @@ ProgramRun RunProgramWithOutput(const std::string &program, const std::string &c
 // functions named (for example "shell32.ShellExecuteA"), and returns the
 // arguments of each of their calls as the trace shows them, pointers left
 // out: 00000000,00000000,"text",00000000,".\\",00000005 (texts escaped
-// with backslashes). Empty, with skipped set, where the harness has not
-// sent Wine's trace to a file the tests can read (KESTRIN_WINE_STDERR).
+// with backslashes). Fails the calling test where the harness has not sent
+// Wine's trace to a file the tests can read (KESTRIN_WINE_STDERR).
 struct RelayCall {
     std::string function;   // "ShellExecuteA"
     std::string arguments;  // without pointer values
@@ -46,10 +46,15 @@ struct RelayCall {
 };
 std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std::string &commandLine,
                                            const std::string &startFolder,
-                                           const std::string &functions, bool *skipped);
+                                           const std::string &functions);
 
 // The arguments of a traced call, one by one (commas inside texts kept).
 std::vector<std::string> SplitArguments(const std::string &arguments);
+
+// An int argument as the trace shows it, cut to its 32 bits as eight hex
+// digits: a 64-bit caller may leave anything in the upper half of the
+// register or stack slot, and the trace shows all of it.
+std::string IntArgument(const std::string &argument);
 
 // A text as Wine's trace shows it: quoted, with \\, \", \t, \n and \r escaped.
 std::string TraceText(const std::string &text);
@@ -63,8 +68,8 @@ struct StartedProgram {
 StartedProgram StartProgram(const std::string &program, const std::string &commandLine,
                             const std::string &startFolder);
 
-// Waits up to timeoutMs for the program to end, ending it when it does not,
-// and closes its handle.
+// Waits up to timeoutMs (times the harness's KESTRIN_TIME_SCALE, if set) for
+// the program to end, ending it when it does not, and closes its handle.
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs = 30000);
 
 // What the recorder wrote: how the shell started it.
@@ -110,6 +115,9 @@ std::string MakeTestRoot(const std::string &name, const std::string &drive = "")
 
 // Removes everything in folder, and folder itself.
 void RemoveTree(const std::string &folder);
+
+// Removes everything in folder, which stays (a drive's root, say).
+void EmptyFolder(const std::string &folder);
 
 // Every file and folder below folder, as paths relative to it, sorted;
 // folders end with a backslash. Links are listed, not followed.

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Runs every Windows-side test program of an x86-64 build under Wine, in a
-# throwaway prefix whose test drive T: holds the programs, the tests and their
-# working folders; the host's own files are out of reach.
+# Runs the Windows-side test programs under Wine, in a throwaway prefix whose
+# test drive T: holds the programs, the tests and their working folders; the
+# host's own files are out of reach.
 #
-#   tests/wine/run-windows-tests.sh BUILD_DIR RESULTS_DIR
+#   tests/wine/run-windows-tests.sh [--programs DIR] [--only NAME] BUILD_DIR RESULTS_DIR
 #
-# Writes one GoogleTest XML report per test program into RESULTS_DIR and exits
-# non-zero when any test program failed.
+# BUILD_DIR is an x86-64 build tree: its test-bin/ holds the test programs,
+# and its bin/ the programs under test, unless --programs names another
+# folder of them (the 32-bit build's, say). --only runs the one test program
+# NAME. GTEST_FILTER and GoogleTest's sharding variables reach the tests.
+#
+# Writes one GoogleTest XML report per test program into RESULTS_DIR, and
+# the Wine output of the run beside them; exits non-zero when any test
+# program failed.
 set -euo pipefail
 
+programs="" only=""
+while [ $# -gt 2 ]; do
+    case $1 in
+    --programs) programs=$(cd "$2" && pwd); shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
 build_dir=$(cd "$1" && pwd)
 results_dir=$(mkdir -p "$2" && cd "$2" && pwd)
-source "$(dirname "$0")/../../scripts/wine-prefix.sh"
+programs=${programs:-$build_dir/bin}
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+source "$repo/scripts/wine-prefix.sh"
 
 # The tests register this program as a shell handler.
 if [ ! -f "$build_dir/test-bin/test-recorder.exe" ]; then
@@ -21,7 +37,7 @@ fi
 
 start_wine_prefix
 mkdir -p "$WINE_DRIVE/bin" "$WINE_DRIVE/tests" "$WINE_DRIVE/work" "$WINE_DRIVE/results"
-cp "$build_dir"/bin/*.exe "$WINE_DRIVE/bin/"
+cp "$programs"/*.exe "$WINE_DRIVE/bin/"
 cp "$build_dir"/test-bin/*.exe "$WINE_DRIVE/tests/"
 export KESTRIN_BIN='T:\bin'
 export KESTRIN_SECOND_DRIVE='U:'
@@ -39,39 +55,43 @@ ln -s . "$links/tree/sub/self"        # a cycle
 ln -s ../.. "$links/tree/sub/up"      # a cycle through the parent
 ln -s ../outside "$links/tree/out"    # a way out of the tree
 
+# What the Linux build of kestrin-preview makes of a list with every kind of
+# byte and trap; the Windows builds must print the same.
+native_preview=$repo/build/native/bin/kestrin-preview
+agreement=$WINE_DRIVE/fixtures/preview
+mkdir -p "$agreement"
+printf 'DISK1\\A.TXT C:\\ORVALON\\READ ME.TXT\r\nDISK1\\CAF\351.TXT C:\\ORVALON\\<CAF\351>\\\\A.TXT\n\nno-blank-here\n DISK1\\B.TXT  relative\\B.TXT\r\rDISK1\\C.TXT \\\\server\\share\\C.TXT\tTAB\r\n\032DISK1\\D.TXT C:\\D.TXT\r\n' \
+    >"$agreement/sample.lst"
+if [ -x "$native_preview" ]; then
+    status=0
+    (cd "$agreement" && "$native_preview" --json list sample.lst >expected.json) || status=$?
+    echo "$status" >"$agreement/expected-status.txt"
+fi
+
 # The publisher's disc: kestrin-disc makes an image of a small staging site
-# with this build's programs; it is extracted as a CD-ROM shows it, read-only,
+# with the programs under test; it is extracted as a CD-ROM shows it, read-only,
 # and mapped as drive D: of type cdrom. The staging folder stays on T: for
 # the tests to compare the install with.
-disc_tool=$build_dir/../native/bin/kestrin-disc
+disc_tool=$repo/build/native/bin/kestrin-disc
 if [ -x "$disc_tool" ]; then
     staging=$WINE_DRIVE/fixtures/disc/staging
     disc=$WINE_ROOT/disc
-    "$(dirname "$0")/make-disc-staging.sh" "$staging"
+    "$repo/tests/wine/make-disc-staging.sh" "$staging"
     "$disc_tool" "$staging" "$WINE_ROOT/disc.iso" --install-to 'C:\ORVALON' \
-        --programs "$build_dir/bin" --quiet
+        --programs "$programs" --quiet
     xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" 2>/dev/null
     chmod -R a-w "$disc"
-    ln -s "$disc" "$WINEPREFIX/dosdevices/d:"
-    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n' \
-        >"$WINEPREFIX/drive_c/cdrom.reg"
-    run_detached regedit /S 'C:\cdrom.reg'
-    # The drive types are read when the mount manager starts, with the server.
-    wineserver -k
-    wineserver -w
-    wineserver -p
-    run_detached cmd /c exit
+    map_cdrom_drive "$disc"
     export KESTRIN_DISC='D:'
     export KESTRIN_DISC_STAGING='T:\fixtures\disc\staging'
-else
-    echo "$disc_tool is missing: the disc tests are skipped" >&2
 fi
 
 status=0
 cd "$WINE_DRIVE/work"
 for program in "$WINE_DRIVE"/tests/*_tests.exe; do
     name=$(basename "$program" .exe)
-    echo "=== $name (under Wine)"
+    [ -z "$only" ] || [ "$name" = "$only" ] || continue
+    echo "=== $name (under Wine, programs from $programs)"
     if ! "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" \
         </dev/null 2>>"$WINE_DRIVE/wine-stderr.log"; then
         status=1
@@ -83,4 +103,6 @@ for program in "$WINE_DRIVE"/tests/*_tests.exe; do
         status=1
     fi
 done
+# The trace is long; its end shows where a run that failed stopped.
+tail -c 200000 "$WINE_DRIVE/wine-stderr.log" >"$results_dir/wine-stderr-tail.log" 2>/dev/null || true
 exit $status

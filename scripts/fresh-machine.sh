@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Runs a command of the README on a freshly made minimal Debian 12 machine, as
+# a newcomer would: a root made by debootstrap --variant=minbase, given only
+# git, sudo and ca-certificates, with this repository's committed tree (HEAD)
+# cloned into it. The command runs there as root, from the clone.
+#
+#   scripts/fresh-machine.sh scripts/test.sh
+#   scripts/fresh-machine.sh scripts/demo.sh
+#
+# Exits with the command's status. The run's build/test-results, if any, are
+# copied to build/fresh-machine/. The root is removed afterwards; with
+# KEEP_ROOT=1 it is kept (and its mounts undone) for a look inside.
+# Needs root or sudo, and the Debian mirror of this machine's apt sources.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+command=${1:?usage: scripts/fresh-machine.sh COMMAND}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+# The mirror that this machine itself installs bookworm from, in either
+# form of apt source.
+find_mirror() {
+    local found
+    found=$(awk 'BEGIN { RS = "" }
+        /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ &&
+        /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t]|\n|$)/ &&
+        match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
+            uri = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", uri); print uri; exit
+        }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+    [ -n "$found" ] || found=$(awk '$1 == "deb" {
+            i = 2
+            if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+            if ($(i + 1) == "bookworm") { print $i; exit }
+        }' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)
+    echo "$found"
+}
+
+mirror=$(find_mirror)
+if [ -z "$mirror" ]; then
+    echo "fresh-machine: no bookworm source in /etc/apt/sources.list*" >&2
+    exit 2
+fi
+if ! command -v debootstrap >/dev/null; then
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends debootstrap
+fi
+
+root=$(mktemp -d "${FRESH_MACHINE_DIR:-/var/tmp}/kestrin-fresh.XXXXXX")
+mounts=(proc sys dev dev/pts)
+
+# Undoes the mounts, deepest first, and removes the root, never through a
+# mount: a mount that will not go leaves the root in place.
+clean_up() {
+    local status=$?
+    trap - EXIT INT TERM
+    # Programs the command left running (a Wine server, say) hold mounts.
+    for pid_root in /proc/[0-9]*/root; do
+        [ "$(readlink "$pid_root" 2>/dev/null)" = "$root" ] || continue
+        pid=${pid_root#/proc/}
+        $sudo kill -9 "${pid%/root}" 2>/dev/null || true
+    done
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+        if mountpoint -q "$root/${mounts[i]}"; then
+            $sudo umount --recursive "$root/${mounts[i]}" 2>/dev/null ||
+                $sudo umount --recursive --lazy "$root/${mounts[i]}" || true
+        fi
+    done
+    if grep -q " $root/" /proc/mounts; then
+        echo "fresh-machine: mounts remain below $root; it is left in place" >&2
+    elif [ "${KEEP_ROOT:-0}" = 1 ]; then
+        echo "fresh-machine: the root is kept in $root"
+    else
+        $sudo rm -rf --one-file-system "$root"
+    fi
+    exit "$status"
+}
+trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "fresh-machine: making a minimal Debian 12 root in $root from $mirror"
+$sudo debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+    tail -n 20 "$root.debootstrap.log" >&2
+    exit 2
+}
+rm -f "$root.debootstrap.log"
+for m in "${mounts[@]}"; do
+    $sudo mount --bind "/$m" "$root/$m"
+done
+$sudo cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+in_root() {
+    $sudo chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+}
+in_root apt-get update -q >/dev/null
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    git sudo ca-certificates >/dev/null
+$sudo git clone -q "$repo" "$root/root/kestrin"
+echo "fresh-machine: running $command in a clone of $(git -C "$repo" rev-parse --short HEAD)"
+
+status=0
+in_root bash -c "cd /root/kestrin && $command" || status=$?
+
+if [ -d "$root/root/kestrin/build/test-results" ]; then
+    rm -rf "$repo/build/fresh-machine"
+    mkdir -p "$repo/build/fresh-machine"
+    cp -r "$root/root/kestrin/build/test-results" "$repo/build/fresh-machine/"
+fi
+echo "fresh-machine: $command exited with $status"
+exit $status
