@@ -3,12 +3,12 @@
 #   i686/    the shipping 32-bit programs           (bin/)
 #   x86_64/  the same programs for 64-bit Windows   (bin/), and the
 #            Windows-side tests run under Wine      (test-bin/)
-#   native/  kestrin-preview for Linux (a release build, bin/), and the unit
-#            tests and fuzz targets under the sanitizers
+#   native/  kestrin-preview and kestrin-disc for Linux (a release build,
+#            bin/), and the unit tests and fuzz targets under the sanitizers
 #
 #   scripts/build.sh [all | programs]
-# "programs" builds only what the demo needs: the two program folders and
-# the tests' recorder.
+# "programs" builds only what the demo needs: the two program folders, the
+# tests' recorder and kestrin-disc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -23,18 +23,19 @@ configure i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel
-ninja --quiet -C build/i686
-
-if [ "$what" = programs ]; then
-    ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
-    exit 0
-fi
-
-ninja --quiet -C build/x86_64
-# The native tree is a release build (the preview users run); an older
-# Debug tree is configured afresh.
+# The native tree is a release build (the publisher's tools users run); an
+# older Debug tree is configured afresh.
 if [ -f build/native/CMakeCache.txt ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release$" build/native/CMakeCache.txt; then
     rm -rf build/native
 fi
 CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Release
+ninja --quiet -C build/i686
+
+if [ "$what" = programs ]; then
+    ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
+    ninja --quiet -C build/native kestrin-disc
+    exit 0
+fi
+
+ninja --quiet -C build/x86_64
 ninja --quiet -C build/native

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the programs and runs them under Wine:
-# Kestrin on the sample disc (samples/disc), one job after another, showing
-# the test drive T: before and after each; then the two launchers, showing
-# the address each asks the browser to open.
+# kestrin-disc makes the sample disc from its staging folder
+# (samples/staging), which Wine shows as the CD-ROM drive D:; then Kestrin's
+# jobs run from D:\ one after another, as the disc's menu starts them,
+# showing the test drive T: after each; then the two launchers, showing the
+# address each asks the browser to open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -14,8 +16,24 @@ source scripts/wine-prefix.sh
 echo "Setting up a Wine prefix with a test drive T: ..."
 start_wine_prefix
 mkdir -p "$WINE_DRIVE/bin"
-cp build/x86_64/bin/*.exe build/x86_64/test-bin/test-recorder.exe "$WINE_DRIVE/bin/"
-cp -r samples/disc "$WINE_DRIVE/DISC"
+cp build/x86_64/test-bin/test-recorder.exe "$WINE_DRIVE/bin/"
+
+echo
+echo "== kestrin-disc makes the sample disc from its staging folder"
+echo "\$ kestrin-disc samples/staging sample.iso --install-to 'T:\ORVALON' --programs build/x86_64/bin"
+# The 64-bit programs go on this disc: Wine here runs those (a shipping disc
+# takes the default, build/i686/bin).
+build/native/bin/kestrin-disc samples/staging "$WINE_ROOT/sample.iso" --install-to 'T:\ORVALON' \
+    --label 'Orvalon sample' --programs build/x86_64/bin | sed 's/^/  /'
+echo "  The image holds:"
+xorriso -indev "$WINE_ROOT/sample.iso" -find / -type f 2>/dev/null | tr -d "'" | sort | sed 's/^/    /'
+echo "  INSTALL.LST:"
+xorriso -osirrox on -indev "$WINE_ROOT/sample.iso" -extract / "$WINE_ROOT/disc" 2>/dev/null
+tr -d '\r' <"$WINE_ROOT/disc/INSTALL.LST" | sed 's/^/    /'
+
+# The disc as a CD-ROM shows it: read-only, drive D: of type cdrom.
+chmod -R a-w "$WINE_ROOT/disc"
+map_cdrom_drive "$WINE_ROOT/disc"
 
 # Text files and web addresses open with a stand-in viewer and browser that
 # write down how the shell started them.
@@ -55,33 +73,28 @@ show_opened() {  # what the stand-in is
 
 show_drive() {
     echo "  T: now holds:"
-    (cd "$WINE_DRIVE" && find DISC ORVALON -type f 2>/dev/null || true) | sort |
+    (cd "$WINE_DRIVE" && find ORVALON -type f 2>/dev/null || true) | sort |
         sed 's|/|\\|g; s|^|    T:\\|'
 }
 
-kestrin() {  # the command tail; Kestrin starts in T:\DISC
+kestrin() {  # the command tail; Kestrin starts in D:\, the disc's root
     echo
-    echo "\$ Kestrin.exe $1        (started in T:\\DISC)"
+    echo "\$ Kestrin.exe $1        (started in D:\\)"
     local code=0
-    (cd "$WINE_DRIVE/DISC" && "$WINE" 'T:\bin\Kestrin.exe' "$1") || code=$?
+    (cd "$WINE_ROOT/disc" && "$WINE" 'D:\KESTRIN.EXE' "$1") || code=$?
     echo "  exit code: $code"
 }
 
 echo
-echo "== The sample disc"
-show_drive
-
-echo
 echo "== \"\$\" opens a document with the shell's default action"
-kestrin '$README.TXT'
+kestrin '$READ_ME.TXT'
 show_opened viewer
 
 echo
-echo "== \"&\" installs the files that a copy list names"
-echo "  INSTALL.LST:"
-tr -d '\r' <"$WINE_DRIVE/DISC/INSTALL.LST" | sed 's/^/    /'
+echo "== \"&\" installs the files that a copy list names, as the disc's menu starts it"
 kestrin '&INSTALL.LST'
 show_drive
+echo "  (INSTALL.LST stays on the read-only disc)"
 
 echo
 echo "== Any other tail appends \"L\" to every .htm file below the folder it names"
@@ -92,9 +105,9 @@ echo
 echo "== Tandel and Home open the publisher's pages in the browser"
 for launcher in Tandel Home; do
     echo
-    echo "\$ $launcher.exe        (started in T:\DISC)"
+    echo "\$ $launcher.exe        (started in D:\\)"
     code=0
-    (cd "$WINE_DRIVE/DISC" && "$WINE" "T:\\bin\\$launcher.exe") || code=$?
+    (cd "$WINE_ROOT/disc" && "$WINE" "D:\\${launcher^^}.EXE") || code=$?
     echo "  exit code: $code"
     show_opened browser
 done

@@ -13,6 +13,9 @@ packages=(
     googletest libgtest-dev                   # sources for mingw, native library
     python3                                   # makes the launcher icon; checks resources
     libcli11-dev nlohmann-json3-dev           # kestrin-preview's arguments and JSON
+    libisofs-dev pkg-config                   # kestrin-disc writes its images with libisofs
+    xorriso                                   # the disc tests extract images; the disc bench
+    python3-pil                               # LAUNCHER_ICON: a publisher's .png or .ico
 )
 
 sudo=""

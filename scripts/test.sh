@@ -76,6 +76,7 @@ shipping_cases=(
     Launcher.HomeOpensTheSiteRoot
     Launcher.CallsTheShellOnceWithTheHiddenFormAsOwner
     PreviewBuilds.JsonListAgreesWithTheLinuxBuild
+    Disc.TheAutorunMenuInstallsTheStagingFolderExactly  # the shipping disc, from D:
 )
 echo "=== the same tests on the shipping 32-bit programs, under 32-bit Wine"
 filter=$(IFS=:; echo "${shipping_cases[*]}")

@@ -17,6 +17,7 @@ stop_wine_prefix() {
         wineserver -w >/dev/null 2>&1 || true
     fi
     if [ -n "${WINE_ROOT:-}" ]; then
+        chmod -R u+w "$WINE_ROOT" 2>/dev/null || true  # a read-only disc folder
         rm -rf "$WINE_ROOT"
     fi
 }
@@ -74,6 +75,20 @@ REG
 
     # The graphics driver is read when the server starts; a persistent
     # server then saves about 3 s on every program start.
+    wineserver -k
+    wineserver -w
+    wineserver -p
+    run_detached cmd /c exit
+}
+
+# Maps FOLDER as drive D: of type cdrom, as a disc in a CD-ROM drive: its
+# files should be read-only already. After start_wine_prefix.
+map_cdrom_drive() {  # folder
+    ln -s "$1" "$WINEPREFIX/dosdevices/d:"
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n' \
+        >"$WINEPREFIX/drive_c/cdrom.reg"
+    run_detached regedit /S 'C:\cdrom.reg'
+    # Drive types are read when the mount manager starts, with the server.
     wineserver -k
     wineserver -w
     wineserver -p

@@ -104,4 +104,61 @@ for arch in i686 x86_64; do
         fi
     done
 done
+# The publisher's own icon: a picture named by LAUNCHER_ICON, converted with
+# Pillow, is what the 32-bit launchers carry as group 1 / image 30001.
+python_with_pillow() {
+    local python
+    for python in python3 /usr/bin/python3; do
+        "$python" -c 'import PIL' 2>/dev/null && { echo "$python"; return; }
+    done
+    echo python3
+}
+pillow=$(python_with_pillow)
+icon_build=$(mktemp -d)
+configure_with_icon() {  # picture, build folder
+    cmake -S . -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+        -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF -DLAUNCHER_ICON="$1"
+}
+# Transparent in the corners (mask bit set, black below it), opaque in the
+# centre, as the picture is.
+icon_follows_alpha() {
+    "$pillow" - "$1" <<'PY'
+import sys
+image = open(sys.argv[1], "rb").read()
+pixels, mask = image[40 + 64:40 + 64 + 512], image[40 + 64 + 512:]
+def masked(x, y): return mask[y * 4 + x // 8] >> (7 - x % 8) & 1
+def index(x, y): return pixels[y * 16 + x // 2] >> (4 * (1 - x % 2)) & 15
+corners = [(0, 0), (31, 0), (0, 31), (31, 31)]
+sys.exit(not (all(masked(x, y) and index(x, y) == 0 for x, y in corners)
+              and not masked(16, 16) and index(16, 16) != 0))
+PY
+}
+unreadable_icon_refused() {
+    echo "not a picture" >"$icon_build/broken.png"
+    local output
+    if output=$(configure_with_icon "$icon_build/broken.png" "$icon_build/broken" 2>&1); then
+        return 1
+    fi
+    # CMake wraps its message: lines joined again before the search.
+    tr -s '\n ' '  ' <<<"$output" |
+        grep -q "LAUNCHER_ICON: $icon_build/broken.png: cannot be read as a picture"
+}
+"$pillow" tests/build/make_test_icon.py "$icon_build/publisher.png" &&
+    "$pillow" launcher/icon/make_icon.py "$icon_build/publisher.png" \
+        "$icon_build/expected.bin" "$icon_build/group.bin"
+if configure_with_icon "$icon_build/publisher.png" "$icon_build/i686" >/dev/null &&
+    ninja --quiet -C "$icon_build/i686" Tandel Home; then
+    check "LAUNCHER_ICON: the converted picture keeps its transparency" \
+        icon_follows_alpha "$icon_build/expected.bin"
+    for program in Tandel Home; do
+        check "LAUNCHER_ICON: i686 $program.exe carries the picture as group 1 / image 30001" \
+            python3 tests/build/check_resources.py "$icon_build/i686/bin/$program.exe" "$program" \
+            "$company" "$icon_build/expected.bin"
+    done
+else
+    check "LAUNCHER_ICON: an i686 build with a picture configures and builds" false
+fi
+check "LAUNCHER_ICON: a file that is no picture is a configure error naming it" unreadable_icon_refused
+rm -rf "$icon_build"
+
 exit $((failures > 0))

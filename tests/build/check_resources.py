@@ -2,9 +2,10 @@
 """Checks a launcher program file's resources as Windows reads them: one
 icon group (1) holding the one icon image 30001 (744 bytes, 32 x 32, 4 bits
 a pixel), and the version block, field by field and string by string in
-order. Prints what differs; exits 1 when anything does.
+order. Prints what differs; exits 1 when anything does. With ICON, the
+icon image must be exactly that file's bytes.
 
-    check_resources.py PROGRAM NAME COMPANY
+    check_resources.py PROGRAM NAME COMPANY [ICON]
 """
 import struct
 import sys
@@ -76,7 +77,7 @@ def text(value):
     return value.decode("utf-16-le").rstrip("\0")
 
 
-def check(path, name, company):
+def check(path, name, company, icon=None):
     problems = []
 
     def expect(what, actual, expected):
@@ -98,6 +99,8 @@ def check(path, name, company):
 
     image = resources.get(RT_ICON, {}).get(30001, b"")
     expect("icon image size", len(image), 744)
+    if icon is not None and image != open(icon, "rb").read():
+        problems.append(f"icon image 30001 is not the one made from {icon}")
     if len(image) >= 40:
         expect("icon image header (size, width, height, planes, bits)",
                struct.unpack_from("<IiiHH", image), (40, 32, 64, 1, 4))
@@ -132,7 +135,7 @@ def check(path, name, company):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     problems = check(*sys.argv[1:])
     for problem in problems:

@@ -68,6 +68,24 @@ if [ -x "$native_preview" ]; then
     echo "$status" >"$agreement/expected-status.txt"
 fi
 
+# The publisher's disc: kestrin-disc makes an image of a small staging site
+# with the programs under test; it is extracted as a CD-ROM shows it, read-only,
+# and mapped as drive D: of type cdrom. The staging folder stays on T: for
+# the tests to compare the install with.
+disc_tool=$repo/build/native/bin/kestrin-disc
+if [ -x "$disc_tool" ]; then
+    staging=$WINE_DRIVE/fixtures/disc/staging
+    disc=$WINE_ROOT/disc
+    "$repo/tests/wine/make-disc-staging.sh" "$staging"
+    "$disc_tool" "$staging" "$WINE_ROOT/disc.iso" --install-to 'C:\ORVALON' \
+        --programs "$programs" --quiet
+    xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" 2>/dev/null
+    chmod -R a-w "$disc"
+    map_cdrom_drive "$disc"
+    export KESTRIN_DISC='D:'
+    export KESTRIN_DISC_STAGING='T:\fixtures\disc\staging'
+fi
+
 status=0
 cd "$WINE_DRIVE/work"
 for program in "$WINE_DRIVE"/tests/*_tests.exe; do

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# kestrin-disc on a staging folder of 20,000 files in 1,000 folders (100 MB),
+# against `xorriso -as mkisofs` making a plain ISO 9660 image of the same
+# folder. Goals: at most 1.5 times xorriso's time (median of the rounds'
+# ratios), and a peak memory below 200 MB in every run.
+#
+#   bench/disc-bench.sh [ROUNDS]      (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-3}
+scripts/setup.sh
+scripts/build.sh programs
+
+work=$(mktemp -d /tmp/kestrin-disc-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+tool=build/native/bin/kestrin-disc
+
+echo "Making the staging folder: 20,000 files of 5,000 bytes in 1,000 folders ..."
+python3 - "$work/staging" <<'PY'
+import os, sys
+root = sys.argv[1]
+block = bytes(range(256)) * 20  # 5,120 bytes; each file a different cut
+for f in range(1000):
+    folder = os.path.join(root, f"section {f // 100:02d}", f"Chapter folder {f:04d}")
+    os.makedirs(folder)
+    for n in range(20):
+        with open(os.path.join(folder, f"page number {n:02d} of chapter {f}.html"), "wb") as out:
+            out.write(block[(f + n) % 120:][:5000])
+PY
+
+# Prints "SECONDS PEAK_KB" for a command run with its output discarded.
+measure() {
+    local t0 t1 peak
+    t0=$(date +%s%N)
+    peak=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
+    t1=$(date +%s%N)
+    awk -v ns=$((t1 - t0)) -v kb="$peak" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kb }'
+}
+
+run_kit() {
+    rm -f "$work/kit.iso"
+    read -r kit kit_kb < <(measure "$tool" "$work/staging" "$work/kit.iso" \
+        --install-to 'C:\ORVALON\ATLAS' --quiet)
+    [ -s "$work/kit.iso" ] || { echo "kestrin-disc wrote no image" >&2; exit 1; }
+}
+run_xorriso() {
+    rm -f "$work/xorriso.iso"
+    read -r xor xor_kb < <(measure xorriso -as mkisofs -quiet -iso-level 1 -o "$work/xorriso.iso" \
+        "$work/staging")
+    [ -s "$work/xorriso.iso" ] || { echo "xorriso wrote no image" >&2; exit 1; }
+}
+
+run_kit; run_xorriso  # untimed: fills the page cache
+printf '\n%-5s %12s %12s %10s %14s\n' run kestrin-disc xorriso ratio "peak memory"
+ratios="" peak_max=0
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then run_kit; run_xorriso; else run_xorriso; run_kit; fi
+    r=$(awk -v a="$kit" -v b="$xor" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$kit" "$xor" "$r" "$kit_kb"
+    ratios+="$r "
+    [ "$kit_kb" -gt "$peak_max" ] && peak_max=$kit_kb
+done
+median=$(tr ' ' '\n' <<<"$ratios" | grep . | sort -n |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+echo
+echo "images: kestrin-disc $(stat -c %s "$work/kit.iso") bytes, xorriso $(stat -c %s "$work/xorriso.iso") bytes"
+status=0
+if awk -v m="$median" 'BEGIN { exit !(m <= 1.5) }'; then
+    echo "ok - kestrin-disc/xorriso time, median $median (goal: at most 1.5)"
+else
+    echo "not ok - kestrin-disc/xorriso time, median $median (goal: at most 1.5)"; status=1
+fi
+if [ "$peak_max" -lt $((200 * 1024)) ]; then
+    echo "ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"
+else
+    echo "not ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"; status=1
+fi
+exit $status

@@ -1,0 +1,23 @@
+#pragma once
+
+// UTF-8 names into a Windows ANSI code page: the bytes that Kestrin hands to
+// the ANSI file calls on the user's machine. Pure logic.
+
+#include <string>
+
+// Whether the kit can write names in codePage (1252, Western European).
+bool IsCodePageSupported(int codePage);
+
+// Converts utf8 into codePage bytes. Returns false, leaving a reason in
+// *problem, when the text is not valid UTF-8 or holds a character that the
+// code page has no byte for.
+bool ConvertToCodePage(const std::string &utf8, int codePage, std::string *converted,
+                       std::string *problem);
+
+// codePage bytes back into UTF-8, for showing names; a byte the code page
+// leaves undefined shows as U+FFFD.
+std::string CodePageToUtf8(const std::string &bytes, int codePage);
+
+// A byte of codePage with the upper case that Windows compares names by;
+// bytes without a case are returned unchanged.
+unsigned char UpperCaseInCodePage(unsigned char byte, int codePage);

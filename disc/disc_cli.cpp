@@ -1,0 +1,228 @@
+#include "disc_cli.h"
+
+#include <chrono>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "code_page.h"
+#include "copy_list_reader.h"
+#include "destination_path.h"
+#include "disc_plan.h"
+#include "install_list.h"
+#include "iso_image.h"
+#include "staging_walk.h"
+
+#ifndef KESTRIN_DISC_PROGRAMS
+#define KESTRIN_DISC_PROGRAMS "build/i686/bin"
+#endif
+
+namespace {
+
+using nlohmann::ordered_json;
+
+const int kWritten = 0;
+const int kRefused = 2;
+
+struct Options {
+    std::string staging, image, installRoot, label, programs = KESTRIN_DISC_PROGRAMS;
+    int codePage = 1252;
+    bool noAutorun = false, dryRun = false, json = false, quiet = false;
+};
+
+// The folders Kestrin makes for a destination, from the drive root down.
+std::vector<std::string> FoldersMade(const std::string &destination)
+{
+    std::vector<std::string> folders;
+    const unsigned length = FindFolderPartLength(destination.c_str());
+    if (length == 0)
+        return folders;
+    std::string folderPart = destination.substr(0, length);
+    char driveRoot[kDriveRootSize];
+    char *chain = SplitDriveRoot(&folderPart[0], driveRoot);
+    folders.push_back(driveRoot);
+    while (char *name = CutChainPiece(&chain))
+        folders.push_back(name);
+    return folders;
+}
+
+void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &out)
+{
+    const int cp = options.codePage;
+    out << "Disc of " << options.staging << ", installing to " << options.installRoot << " (code page "
+        << cp << "), volume " << plan.volumeId << "\n\n";
+    out << "Staged path -> disc path -> install path\n";
+    for (const PlannedItem &item : plan.items) {
+        out << "  " << item.stagedPath << (item.folder ? "/" : "") << " -> " << item.discPath
+            << (item.folder ? "\\" : "");
+        if (!item.folder)
+            out << " -> " << CodePageToUtf8(item.installPath, cp);
+        out << "\n";
+    }
+    out << "\nIn the disc's root: ";
+    for (const std::string &name : plan.kitFiles)
+        out << name << (&name == &plan.kitFiles.back() ? "\n" : ", ");
+
+    out << "\nINSTALL.LST as Kestrin reads it:\n";
+    int line = 0;
+    const std::vector<ReadBackEntry> entries = ReadInstallList(plan.installList);
+    for (const ReadBackEntry &entry : entries) {
+        out << "  line " << ++line << ": [" << entry.source << "] -> ["
+            << CodePageToUtf8(entry.destination, cp) << "]\n    folders:";
+        const std::vector<std::string> folders = FoldersMade(entry.destination);
+        for (size_t i = 0; i < folders.size(); ++i)
+            out << (i ? " > [" : " from [") << CodePageToUtf8(folders[i], cp) << "]";
+        out << "\n";
+    }
+    out << "  " << entries.size() << " entries, clean: each reads back as written\n";
+    if (!plan.autorun.empty())
+        out << "\nAUTORUN.INF:\n" << CodePageToUtf8(plan.autorun, cp);
+}
+
+ordered_json PlanJson(const Options &options, const DiscPlan &plan)
+{
+    const int cp = options.codePage;
+    ordered_json report = {{"staging", options.staging},
+                           {"image", options.dryRun ? ordered_json() : ordered_json(options.image)},
+                           {"installRoot", options.installRoot},
+                           {"codePage", cp},
+                           {"volumeId", plan.volumeId},
+                           {"items", ordered_json::array()},
+                           {"kitFiles", plan.kitFiles}};
+    for (const PlannedItem &item : plan.items) {
+        ordered_json i = {{"staged", item.stagedPath}, {"folder", item.folder}, {"disc", item.discPath}};
+        if (!item.folder) {
+            i["install"] = CodePageToUtf8(item.installPath, cp);
+            i["size"] = item.size;
+        }
+        report["items"].push_back(i);
+    }
+    ordered_json list = ordered_json::array();
+    for (const ReadBackEntry &entry : ReadInstallList(plan.installList)) {
+        ordered_json folders = ordered_json::array();
+        for (const std::string &folder : FoldersMade(entry.destination))
+            folders.push_back(CodePageToUtf8(folder, cp));
+        list.push_back({{"source", entry.source},
+                        {"destination", CodePageToUtf8(entry.destination, cp)},
+                        {"folders", folders}});
+    }
+    report["installList"] = list;
+    report["autorun"] = CodePageToUtf8(plan.autorun, cp);
+    return report;
+}
+
+// Progress on standard error, at most once a second.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream &err, size_t files) : err_(err), files_(files), last_(Clock::now()) {}
+    void operator()(uint64_t written, uint64_t total)
+    {
+        const auto now = Clock::now();
+        if (now - last_ < std::chrono::seconds(1) && written < total)
+            return;
+        if (written == total && !shown_)
+            return;  // done within a second: nothing to tell
+        last_ = now;
+        shown_ = true;
+        err_ << "kestrin-disc: writing " << files_ << " files: " << written / (1024 * 1024) << " of "
+             << total / (1024 * 1024) << " MB of the image written\n";
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::ostream &err_;
+    size_t files_;
+    Clock::time_point last_;
+    bool shown_ = false;
+};
+
+int Refuse(const Options &options, const std::vector<std::string> &problems, std::ostream &out,
+           std::ostream &err)
+{
+    for (const std::string &problem : problems)
+        err << "kestrin-disc: " << problem << "\n";
+    if (options.json)
+        out << ordered_json({{"problems", problems}, {"status", kRefused}}).dump(2) << "\n";
+    else
+        err << "kestrin-disc: refused" << (options.dryRun ? "" : "; no image written") << "\n";
+    return kRefused;
+}
+
+}  // namespace
+
+int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+{
+    Options options;
+    CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin."};
+    app.add_option("STAGING", options.staging, "The folder laid out as the files are to be installed")
+        ->required();
+    app.add_option("IMAGE", options.image, "The image file to write (not needed with --dry-run)");
+    app.add_option("--install-to", options.installRoot,
+                   "The install root on the user's machine, such as C:\\ORVALON")
+        ->required();
+    app.add_option("--label", options.label, "The volume label (default: the last folder of the root)");
+    app.add_option("--programs", options.programs,
+                   "The folder with Kestrin.exe, Tandel.exe and Home.exe")
+        ->capture_default_str();
+    app.add_flag("--no-autorun", options.noAutorun, "Leave AUTORUN.INF out");
+    app.add_option("--code-page", options.codePage, "The Windows ANSI code page of the names")
+        ->capture_default_str();
+    app.add_flag("--dry-run", options.dryRun, "Show the plan and the list's preview; write nothing");
+    app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
+    app.add_flag("--quiet", options.quiet, "No progress and no summary");
+    try {
+        app.parse(argc, argv);
+        if (options.image.empty() && !options.dryRun)
+            throw CLI::RequiredError("IMAGE");
+    } catch (const CLI::ParseError &e) {
+        if (e.get_exit_code() == 0) {
+            out << app.help();
+            return kWritten;
+        }
+        err << "kestrin-disc: " << e.what() << "\nRun 'kestrin-disc --help' for the options.\n";
+        return kRefused;
+    }
+
+    const StagingWalk walk = WalkStaging(options.staging);
+    if (!walk.problems.empty())
+        return Refuse(options, walk.problems, out, err);
+    DiscSettings settings{options.installRoot, options.label, options.codePage, !options.noAutorun};
+    const DiscPlan plan = PlanDisc(walk.items, settings);
+    if (!plan.problems.empty())
+        return Refuse(options, plan.problems, out, err);
+    if (!options.quiet)
+        for (const std::string &note : plan.notes)
+            err << "kestrin-disc: note: " << note << "\n";
+
+    if (options.dryRun) {
+        if (options.json)
+            out << PlanJson(options, plan).dump(2) << "\n";
+        else
+            ReportPlanText(options, plan, out);
+        return kWritten;
+    }
+
+    size_t files = 0;
+    uint64_t bytes = 0;
+    for (const PlannedItem &item : plan.items)
+        files += !item.folder, bytes += item.size;
+    ProgressLine progress(err, files);
+    const std::vector<std::string> problems = WriteDiscImage(
+        plan, {options.staging, options.programs}, options.image,
+        [&](uint64_t written, uint64_t total) {
+            if (!options.quiet)
+                progress(written, total);
+        });
+    if (!problems.empty())
+        return Refuse(options, problems, out, err);
+    if (options.json) {
+        ordered_json report = PlanJson(options, plan);
+        report["written"] = {{"files", files}, {"bytes", bytes}};
+        out << report.dump(2) << "\n";
+    } else if (!options.quiet) {
+        out << "kestrin-disc: wrote " << options.image << ": " << files << " files (" << bytes
+            << " bytes) to install to " << options.installRoot << ", volume " << plan.volumeId << "\n";
+    }
+    return kWritten;
+}

@@ -1,0 +1,216 @@
+#include "disc_plan.h"
+
+#include <algorithm>
+#include <map>
+
+#include "autorun.h"
+#include "code_page.h"
+#include "disc_names.h"
+#include "install_list.h"
+
+const char *const kKitPrograms[3] = {"Kestrin.exe", "Tandel.exe", "Home.exe"};
+
+namespace {
+
+std::vector<std::string> SplitAt(const std::string &text, char separator)
+{
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == separator)
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+
+std::string ParentOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string UpperCase(const std::string &bytes, int codePage)
+{
+    std::string upper;
+    for (char c : bytes)
+        upper += static_cast<char>(UpperCaseInCodePage(static_cast<unsigned char>(c), codePage));
+    return upper;
+}
+
+}  // namespace
+
+std::string CheckWindowsName(const std::string &name)
+{
+    if (name.empty())
+        return "an empty name";
+    for (unsigned char c : name) {
+        if (c < 0x20)
+            return "a control character in the name";
+        if (std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+            return std::string("the character ") + static_cast<char>(c) +
+                   " cannot stand in a Windows name";
+    }
+    if (name.back() == '.' || name.back() == ' ')
+        return "Windows drops a dot or blank at the end of a name";
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char &c : stem)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    const bool numbered = stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+                          stem[3] >= '1' && stem[3] <= '9';
+    if (numbered || std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices))
+        return stem + " is a device name on Windows";
+    return "";
+}
+
+std::string CheckInstallRoot(const std::string &root)
+{
+    const std::string form = "must be a drive letter, a colon, a backslash and folders, such as C:\\ORVALON";
+    if (root.size() < 4 || !((root[0] >= 'A' && root[0] <= 'Z') || (root[0] >= 'a' && root[0] <= 'z')) ||
+        root[1] != ':' || root[2] != '\\')
+        return form;
+    for (const std::string &folder : SplitAt(root.substr(3), '\\')) {
+        if (folder.empty())
+            return form + " (no empty folder names, no backslash at the end)";
+        const std::string why = CheckWindowsName(folder);
+        if (!why.empty())
+            return "folder \"" + folder + "\": " + why;
+    }
+    return "";
+}
+
+std::string VolumeIdFromLabel(const std::string &label)
+{
+    std::string id;
+    for (size_t i = 0; i < label.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(label[i]);
+        if ((c & 0xC0) == 0x80 && i > 0)
+            continue;
+        char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+        const bool keep = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_';
+        id += keep ? upper : '_';
+    }
+    return id.substr(0, 32);
+}
+
+DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &settings)
+{
+    DiscPlan plan;
+    std::string why;
+    if (!IsCodePageSupported(settings.codePage)) {
+        plan.problems.push_back("--code-page " + std::to_string(settings.codePage) +
+                                ": the kit writes names in code page 1252 only");
+        return plan;
+    }
+    const int codePage = settings.codePage;
+    std::string root;
+    why = CheckInstallRoot(settings.installRoot);
+    if (why.empty() && !ConvertToCodePage(settings.installRoot, codePage, &root, &why))
+        why = "cannot be written in code page " + std::to_string(codePage) + ": " + why;
+    if (!why.empty())
+        plan.problems.push_back("--install-to " + settings.installRoot + ": " + why);
+
+    const std::string label = settings.label.empty() ? NameOf(SplitAt(settings.installRoot, '\\').back())
+                                                     : settings.label;
+    std::string labelBytes;
+    if (!ConvertToCodePage(label, codePage, &labelBytes, &why) ||
+        labelBytes.find_first_of("\r\n") != std::string::npos)
+        plan.problems.push_back("--label " + label + ": cannot be written in AUTORUN.INF");
+    plan.volumeId = VolumeIdFromLabel(label);
+
+    // The disc names of each folder's entries, the kit's own files reserved
+    // in the root.
+    std::vector<std::string> rootReserved;
+    for (const char *program : kKitPrograms)
+        plan.kitFiles.push_back(DeriveDiscName(program, false));
+    plan.kitFiles.push_back(kInstallListName);
+    if (settings.autorun)
+        plan.kitFiles.push_back(kAutorunName);
+    std::map<std::string, std::vector<size_t>> children;
+    for (size_t i = 0; i < staged.size(); ++i)
+        children[ParentOf(staged[i].path)].push_back(i);
+    std::vector<std::string> discNames(staged.size());
+    for (const auto &folder : children) {
+        std::vector<DiscNameRequest> requests;
+        for (size_t i : folder.second)
+            requests.push_back({NameOf(staged[i].path), staged[i].folder});
+        const std::vector<std::string> names =
+            MapDiscNames(requests, folder.first.empty() ? plan.kitFiles : std::vector<std::string>());
+        for (size_t k = 0; k < names.size(); ++k)
+            discNames[folder.second[k]] = names[k];
+
+        // Windows compares names without case: two staged names that differ
+        // only in case would install over each other.
+        std::map<std::string, size_t> seen;
+        for (size_t i : folder.second) {
+            std::string bytes;
+            if (!ConvertToCodePage(NameOf(staged[i].path), codePage, &bytes, &why))
+                continue;  // refused below
+            const auto found = seen.emplace(UpperCase(bytes, codePage), i);
+            if (!found.second)
+                plan.problems.push_back(staged[i].path + ": Windows takes it for the same name as " +
+                                        staged[found.first->second].path);
+        }
+    }
+
+    std::map<std::string, std::string> discPaths{{"", ""}}, installPaths{{"", root}};
+    std::map<std::string, bool> holdsFiles;
+    std::vector<InstallEntry> entries;
+    for (size_t i = 0; i < staged.size(); ++i) {
+        const StagedItem &item = staged[i];
+        const std::string parent = ParentOf(item.path), name = NameOf(item.path);
+        PlannedItem planned{item.path, item.folder, item.size, {}, {}};
+        planned.discPath = (parent.empty() ? "" : discPaths[parent] + "\\") + discNames[i];
+        std::string nameBytes;
+        why = CheckWindowsName(name);
+        if (why.empty() && !ConvertToCodePage(name, codePage, &nameBytes, &why))
+            why = "the name cannot be written in code page " + std::to_string(codePage) + ": " + why;
+        if (!why.empty())
+            plan.problems.push_back(item.path + ": " + why);
+        const std::string installPath = installPaths[parent] + "\\" + nameBytes;
+        const long folders = std::count(item.path.begin(), item.path.end(), '/') + (item.folder ? 1 : 0);
+        if (item.folder) {
+            discPaths[item.path] = planned.discPath;
+            installPaths[item.path] = installPath;
+        } else {
+            for (std::string up = parent; !up.empty(); up = ParentOf(up))
+                holdsFiles[up] = true;
+            if (folders > kDeepestFolder)
+                plan.problems.push_back(item.path + ": " + std::to_string(folders) +
+                                        " folders deep; a disc holds at most " +
+                                        std::to_string(kDeepestFolder));
+            if (installPath.size() > kLongestInstallPath)
+                plan.problems.push_back(item.path + ": the install path has " +
+                                        std::to_string(installPath.size()) +
+                                        " characters; Windows takes at most " +
+                                        std::to_string(kLongestInstallPath));
+            planned.installPath = installPath;
+            entries.push_back({planned.discPath, installPath});
+        }
+        plan.items.push_back(planned);
+    }
+    for (const StagedItem &item : staged)
+        if (item.folder && !holdsFiles[item.path])
+            plan.notes.push_back(item.path + ": a folder without files; Kestrin installs files, "
+                                 "so it is on the disc but not installed");
+    if (entries.empty())
+        plan.problems.push_back("the staging folder holds no file to install");
+    if (!plan.problems.empty())
+        return plan;
+
+    plan.installList = WriteInstallList(entries);
+    for (const std::string &problem : CheckInstallList(plan.installList, entries))
+        plan.problems.push_back(problem);
+    if (settings.autorun)
+        plan.autorun = WriteAutorun(labelBytes);
+    return plan;
+}

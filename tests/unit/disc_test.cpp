@@ -1,0 +1,328 @@
+// kestrin-disc's pure logic: disc names, the code page, INSTALL.LST and the
+// plan with its refusals.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "autorun.h"
+#include "code_page.h"
+#include "disc_names.h"
+#include "disc_plan.h"
+#include "install_list.h"
+
+namespace {
+
+struct DeriveCase {
+    const char *name;
+    bool folder;
+    const char *expected;
+};
+
+TEST(DiscNames, DerivedFromTheStagedName)
+{
+    const DeriveCase cases[] = {
+        {"index.html", false, "INDEX.HTM"},
+        {"Read me first.html", false, "READ_ME_.HTM"},
+        {"a.b.c", false, "A_B.C"},           // only the last dot stays
+        {".htaccess", false, "_.HTA"},        // nothing before the dot
+        {"name.", false, "NAME"},             // an empty extension
+        {"noext", false, "NOEXT"},
+        {"a-b+c~d", false, "A_B_C_D"},
+        {"\xC3\x84\xC3\x96\xC3\x9C.txt", false, "___.TXT"},  // ÄÖÜ: one _ a character
+        {"\xE2\x82\xAC.htm", false, "_.HTM"},                // € is one character of 3 bytes
+        {"Über uns", true, "_BER_UNS"},
+        {"pages.v2", true, "PAGES_V2"},       // a folder keeps no dot
+        {"verylongfoldername", true, "VERYLONG"},
+    };
+    for (const DeriveCase &c : cases) {
+        EXPECT_EQ(DeriveDiscName(c.name, c.folder), c.expected) << c.name;
+        EXPECT_TRUE(IsValidDiscName(c.expected, c.folder)) << c.expected;
+    }
+}
+
+struct MapCase {
+    const char *what;
+    std::vector<DiscNameRequest> entries;
+    std::vector<std::string> reserved;
+    std::vector<std::string> expected;
+};
+
+TEST(DiscNames, CollisionsGetANumberInPlaceOfTheLastCharacters)
+{
+    const MapCase cases[] = {
+        {"names that differ in case and extension length",
+         {{"index.html", false}, {"Index.htm", false}}, {}, {"INDEX1.HTM", "INDEX.HTM"}},
+        {"names that cut to the same 8.3",
+         {{"a very long page name.htm", false}, {"a very long page name2.htm", false}}, {},
+         {"A_VERY_L.HTM", "A_VERY_1.HTM"}},
+        {"a numbered name does not take a name that another entry derives",
+         {{"x.htm", false}, {"X.htm", false}, {"x1.htm", false}}, {},
+         {"X2.HTM", "X.HTM", "X1.HTM"}},
+        {"a file and a folder share the folder's names",
+         {{"a.b", true}, {"a_b", false}}, {}, {"A_B", "A_B1"}},
+        {"a reserved name is never given", {{"install.lst", false}}, {"INSTALL.LST"},
+         {"INSTALL1.LST"}},
+        {"two digits take two characters",
+         {{"longname0", false}, {"longname1", false}, {"longname2", false}, {"longname3", false},
+          {"longname4", false}, {"longname5", false}, {"longname6", false}, {"longname7", false},
+          {"longname8", false}, {"longname9", false}, {"longnameA", false}},
+         {},
+         {"LONGNAME", "LONGNAM1", "LONGNAM2", "LONGNAM3", "LONGNAM4", "LONGNAM5", "LONGNAM6",
+          "LONGNAM7", "LONGNAM8", "LONGNAM9", "LONGNA10"}},
+    };
+    for (const MapCase &c : cases)
+        EXPECT_EQ(MapDiscNames(c.entries, c.reserved), c.expected) << c.what;
+}
+
+TEST(DiscNames, TheOrderOfTheWalkDoesNotChangeThem)
+{
+    std::vector<DiscNameRequest> entries = {
+        {"b.htm", false}, {"B.htm", false}, {"b.html", false}, {"c", true}};
+    std::vector<std::string> names = MapDiscNames(entries);
+    std::reverse(entries.begin(), entries.end());
+    std::vector<std::string> reversed = MapDiscNames(entries);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(names, reversed);
+}
+
+TEST(DiscNames, ValidNames)
+{
+    EXPECT_TRUE(IsValidDiscName("ABCDEFGH.IJK", false));
+    EXPECT_FALSE(IsValidDiscName("ABCDEFGHI", false));
+    EXPECT_FALSE(IsValidDiscName("A.ABCD", false));
+    EXPECT_FALSE(IsValidDiscName("A.B", true));
+    EXPECT_FALSE(IsValidDiscName("a.txt", false));
+    EXPECT_FALSE(IsValidDiscName("A.", false));
+    EXPECT_FALSE(IsValidDiscName("", true));
+}
+
+struct ConvertCase {
+    const char *utf8;
+    bool converts;
+    const char *expected;  // the bytes, or a part of the problem
+};
+
+TEST(CodePage, Utf8To1252)
+{
+    const ConvertCase cases[] = {
+        {"plain ASCII", true, "plain ASCII"},
+        {"\xC3\x9C" "ber", true, "\xDC" "ber"},         // Ü
+        {"\xE2\x82\xAC" "uro", true, "\x80" "uro"},     // € from the 0x80 row
+        {"\xC5\xBD", true, "\x8E"},                      // Ž
+        {"\xC5\xB8", true, "\x9F"},                      // Ÿ
+        {"\xC2\xA0", true, "\xA0"},                      // no-break space
+        {"\xE6\x97\xA5", false, "U+65E5"},               // 日
+        {"\xC2\x81", false, "U+0081"},                   // a byte 1252 leaves undefined
+        {"\xC3", false, "not valid UTF-8"},              // cut short
+        {"\xC0\xAF", false, "not valid UTF-8"},          // overlong /
+        {"\xED\xA0\x80", false, "not valid UTF-8"},      // a surrogate
+        {"\xE9t\xE9", false, "not valid UTF-8"},         // Latin-1, not UTF-8
+    };
+    for (const ConvertCase &c : cases) {
+        std::string bytes, problem;
+        const bool converted = ConvertToCodePage(c.utf8, 1252, &bytes, &problem);
+        EXPECT_EQ(converted, c.converts) << c.utf8;
+        if (c.converts)
+            EXPECT_EQ(bytes, c.expected) << c.utf8;
+        else
+            EXPECT_NE(problem.find(c.expected), std::string::npos) << c.utf8 << ": " << problem;
+    }
+}
+
+TEST(CodePage, OnlyCodePagesItKnowsAreWritten)
+{
+    std::string bytes, problem;
+    EXPECT_FALSE(ConvertToCodePage("abc", 850, &bytes, &problem));
+    EXPECT_NE(problem.find("850"), std::string::npos);
+}
+
+TEST(CodePage, EveryDefinedByteComesBackThroughUtf8)
+{
+    for (int byte = 1; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        const std::string utf8 = CodePageToUtf8(one, 1252);
+        std::string back, problem;
+        if (utf8 == "\xEF\xBF\xBD")
+            continue;  // undefined in 1252
+        ASSERT_TRUE(ConvertToCodePage(utf8, 1252, &back, &problem)) << byte << ": " << problem;
+        EXPECT_EQ(back, one) << byte;
+    }
+}
+
+TEST(InstallList, OneLineAnEntryWithCrLfAndBlanksInTheInstallName)
+{
+    const std::vector<InstallEntry> entries = {
+        {"SITE\\INDEX.HTM", "C:\\ORVALON\\site\\index.htm"},
+        {"SITE\\READ_ME_.HTM", "C:\\ORVALON\\site\\Read me first.html"},
+    };
+    const std::string list = WriteInstallList(entries);
+    EXPECT_EQ(list,
+              "SITE\\INDEX.HTM C:\\ORVALON\\site\\index.htm\r\n"
+              "SITE\\READ_ME_.HTM C:\\ORVALON\\site\\Read me first.html\r\n");
+    EXPECT_TRUE(CheckInstallList(list, entries).empty());
+}
+
+struct CheckCase {
+    const char *what;
+    InstallEntry entry;
+    bool clean;
+};
+
+TEST(InstallList, TheCheckReadsTheListAsKestrinDoes)
+{
+    const std::string folder = "C:\\" + std::string(240, 'f') + "\\";
+    const CheckCase cases[] = {
+        {"an install path of 258 characters", {"A.TXT", folder + std::string(258 - folder.size(), 'n')}, true},
+        {"one of 259 is cut", {"A.TXT", folder + std::string(259 - folder.size(), 'n')}, false},
+        {"a blank in the disc path", {"A B.TXT", "C:\\X\\A.TXT"}, false},
+        {"a relative install path", {"A.TXT", "X\\A.TXT"}, false},
+        {"doubled backslashes", {"A.TXT", "C:\\X\\\\A.TXT"}, false},
+        {"an install path with a line feed", {"A.TXT", "C:\\X\nY\\A.TXT"}, false},
+        {"a Ctrl-Z", {"A.TXT", "C:\\X\x1AY\\A.TXT"}, false},
+    };
+    for (const CheckCase &c : cases) {
+        const std::vector<InstallEntry> entries = {c.entry, {"B.TXT", "C:\\X\\B.TXT"}};
+        EXPECT_EQ(CheckInstallList(WriteInstallList(entries), entries).empty(), c.clean) << c.what;
+    }
+}
+
+std::vector<StagedItem> Staged(std::initializer_list<const char *> paths)
+{
+    std::vector<StagedItem> items;
+    for (const char *path : paths) {
+        std::string p = path;
+        const bool folder = !p.empty() && p.back() == '/';
+        if (folder)
+            p.pop_back();
+        items.push_back({p, folder, 1});
+    }
+    return items;
+}
+
+DiscSettings Settings(const std::string &root = "C:\\ORVALON")
+{
+    DiscSettings settings;
+    settings.installRoot = root;
+    return settings;
+}
+
+TEST(DiscPlan, NamesPathsListAndAutorunOfASmallSite)
+{
+    const DiscPlan plan = PlanDisc(
+        Staged({"site/", "site/Index.htm", "site/index.html", "site/pages/", "site/pages/Über uns.htm"}),
+        Settings());
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems[0];
+    EXPECT_EQ(plan.installList,
+              "SITE\\INDEX.HTM C:\\ORVALON\\site\\Index.htm\r\n"
+              "SITE\\INDEX1.HTM C:\\ORVALON\\site\\index.html\r\n"
+              "SITE\\PAGES\\_BER_UNS.HTM C:\\ORVALON\\site\\pages\\\xDC" "ber uns.htm\r\n");
+    EXPECT_EQ(plan.volumeId, "ORVALON");
+    EXPECT_EQ(plan.autorun, WriteAutorun("ORVALON"));
+    EXPECT_EQ(plan.kitFiles, (std::vector<std::string>{"KESTRIN.EXE", "TANDEL.EXE", "HOME.EXE",
+                                                       "INSTALL.LST", "AUTORUN.INF"}));
+}
+
+TEST(DiscPlan, TheKitsFilesInTheRootKeepTheirNames)
+{
+    const DiscPlan plan = PlanDisc(Staged({"install.lst", "kestrin.exe"}), Settings());
+    ASSERT_TRUE(plan.problems.empty());
+    EXPECT_EQ(plan.items[0].discPath, "INSTALL1.LST");
+    EXPECT_EQ(plan.items[1].discPath, "KESTRIN1.EXE");
+}
+
+TEST(DiscPlan, AutorunCanBeLeftOutAndTheLabelGiven)
+{
+    DiscSettings settings = Settings("C:\\Program Files\\Orvalon Atlas");
+    DiscPlan plan = PlanDisc(Staged({"a.txt"}), settings);
+    EXPECT_EQ(plan.volumeId, "ORVALON_ATLAS");
+    EXPECT_NE(plan.autorun.find("label=Orvalon Atlas\r\n"), std::string::npos);
+    settings.label = "Atlas 2026: the whole world";
+    settings.autorun = false;
+    plan = PlanDisc(Staged({"a.txt"}), settings);
+    EXPECT_EQ(plan.volumeId, "ATLAS_2026__THE_WHOLE_WORLD");
+    EXPECT_TRUE(plan.autorun.empty());
+    EXPECT_EQ(plan.kitFiles.back(), "INSTALL.LST");
+}
+
+TEST(Autorun, StartsTandelAndOffersTheInstallAndTheHomePage)
+{
+    EXPECT_EQ(WriteAutorun("ORVALON"),
+              "[autorun]\r\n"
+              "open=Tandel.exe\r\n"
+              "icon=Tandel.exe,0\r\n"
+              "label=ORVALON\r\n"
+              "shell\\install=&Install\r\n"
+              "shell\\install\\command=Kestrin.exe &INSTALL.LST\r\n"
+              "shell\\home=Open the &home page\r\n"
+              "shell\\home\\command=Home.exe\r\n");
+}
+
+struct RefusalCase {
+    const char *what;
+    std::vector<StagedItem> staged;
+    std::string root;
+    std::string named;  // the path or option the problem begins with
+};
+
+TEST(DiscPlan, RefusalsNameTheFile)
+{
+    const std::string longName(258 - std::string("C:\\ORVALON\\").size(), 'n');
+    const RefusalCase cases[] = {
+        {"a name outside the code page", Staged({"ok.txt", "\xE6\x97\xA5.txt"}), "C:\\ORVALON", "\xE6\x97\xA5.txt:"},
+        {"a name that is not UTF-8", Staged({"caf\xE9.txt"}), "C:\\ORVALON", "caf\xE9.txt:"},
+        {"an install path of 259", Staged({(longName + "x").c_str()}), "C:\\ORVALON", longName + "x:"},
+        {"eight folders deep", Staged({"1/", "1/2/", "1/2/3/", "1/2/3/4/", "1/2/3/4/5/", "1/2/3/4/5/6/",
+                                       "1/2/3/4/5/6/7/", "1/2/3/4/5/6/7/8/", "1/2/3/4/5/6/7/8/f.txt"}),
+         "C:\\ORVALON", "1/2/3/4/5/6/7/8/f.txt:"},
+        {"names Windows takes for one", Staged({"Read.txt", "read.TXT"}), "C:\\ORVALON", "read.TXT:"},
+        {"a device name", Staged({"con.txt"}), "C:\\ORVALON", "con.txt:"},
+        {"a colon", Staged({"a:b.txt"}), "C:\\ORVALON", "a:b.txt:"},
+        {"a dot at the end", Staged({"dir./", "dir./f.txt"}), "C:\\ORVALON", "dir.:"},
+        {"a line feed", Staged({"a\nb.txt"}), "C:\\ORVALON", "a\nb.txt:"},
+        {"no file at all", Staged({"empty/"}), "C:\\ORVALON", "the staging folder holds no file"},
+        {"a root without folders", Staged({"a.txt"}), "C:\\", "--install-to"},
+        {"a root without a drive", Staged({"a.txt"}), "ORVALON", "--install-to"},
+        {"a root on a share", Staged({"a.txt"}), "\\\\server\\share", "--install-to"},
+        {"a root with a backslash at the end", Staged({"a.txt"}), "C:\\ORVALON\\", "--install-to"},
+        {"a root with doubled backslashes", Staged({"a.txt"}), "C:\\A\\\\B", "--install-to"},
+        {"a root outside the code page", Staged({"a.txt"}), "C:\\\xE6\x97\xA5", "--install-to"},
+    };
+    for (const RefusalCase &c : cases) {
+        const DiscPlan plan = PlanDisc(c.staged, Settings(c.root));
+        ASSERT_GE(plan.problems.size(), 1u) << c.what;  // a root may also spoil the default label
+        EXPECT_EQ(plan.problems[0].rfind(c.named, 0), 0u) << c.what << ": " << plan.problems[0];
+        EXPECT_TRUE(plan.installList.empty()) << c.what;
+    }
+}
+
+TEST(DiscPlan, TheLimitsThemselvesPass)
+{
+    const std::string longName(258 - std::string("C:\\ORVALON\\").size(), 'n');
+    const DiscPlan plan = PlanDisc(
+        Staged({longName.c_str(), "1/", "1/2/", "1/2/3/", "1/2/3/4/", "1/2/3/4/5/", "1/2/3/4/5/6/",
+                "1/2/3/4/5/6/7/", "1/2/3/4/5/6/7/f.txt"}),
+        Settings());
+    EXPECT_TRUE(plan.problems.empty()) << plan.problems[0];
+}
+
+TEST(DiscPlan, AnotherCodePageIsRefused)
+{
+    DiscSettings settings = Settings();
+    settings.codePage = 437;
+    const DiscPlan plan = PlanDisc(Staged({"a.txt"}), settings);
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_NE(plan.problems[0].find("437"), std::string::npos);
+}
+
+TEST(DiscPlan, AnEmptyFolderIsNotedNotInstalled)
+{
+    const DiscPlan plan = PlanDisc(Staged({"a.txt", "empty/"}), Settings());
+    EXPECT_TRUE(plan.problems.empty());
+    ASSERT_EQ(plan.notes.size(), 1u);
+    EXPECT_EQ(plan.notes[0].rfind("empty:", 0), 0u);
+}
+
+}  // namespace
