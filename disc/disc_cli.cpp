@@ -7,11 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "code_page.h"
-#include "copy_list_reader.h"
-#include "destination_path.h"
 #include "disc_plan.h"
 #include "install_list.h"
 #include "iso_image.h"
+#include "list_preview.h"
 #include "staging_walk.h"
 
 #ifndef KESTRIN_DISC_PROGRAMS
@@ -31,19 +30,15 @@ struct Options {
     bool noAutorun = false, dryRun = false, json = false, quiet = false;
 };
 
-// The folders Kestrin makes for a destination, from the drive root down.
-std::vector<std::string> FoldersMade(const std::string &destination)
+// The drive root that an entry's folder step enters, then the folders it
+// makes there, as the preview reads them.
+std::vector<std::string> FoldersMade(const EntryPreview &entry)
 {
     std::vector<std::string> folders;
-    const unsigned length = FindFolderPartLength(destination.c_str());
-    if (length == 0)
+    if (!entry.makesFolders)
         return folders;
-    std::string folderPart = destination.substr(0, length);
-    char driveRoot[kDriveRootSize];
-    char *chain = SplitDriveRoot(&folderPart[0], driveRoot);
-    folders.push_back(driveRoot);
-    while (char *name = CutChainPiece(&chain))
-        folders.push_back(name);
+    folders.push_back(entry.driveRoot);
+    folders.insert(folders.end(), entry.folders.begin(), entry.folders.end());
     return folders;
 }
 
@@ -66,11 +61,11 @@ void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &
 
     out << "\nINSTALL.LST as Kestrin reads it:\n";
     int line = 0;
-    const std::vector<ReadBackEntry> entries = ReadInstallList(plan.installList);
-    for (const ReadBackEntry &entry : entries) {
+    const std::vector<EntryPreview> entries = PreviewCopyList(plan.installList).entries;
+    for (const EntryPreview &entry : entries) {
         out << "  line " << ++line << ": [" << entry.source << "] -> ["
             << CodePageToUtf8(entry.destination, cp) << "]\n    folders:";
-        const std::vector<std::string> folders = FoldersMade(entry.destination);
+        const std::vector<std::string> folders = FoldersMade(entry);
         for (size_t i = 0; i < folders.size(); ++i)
             out << (i ? " > [" : " from [") << CodePageToUtf8(folders[i], cp) << "]";
         out << "\n";
@@ -99,9 +94,9 @@ ordered_json PlanJson(const Options &options, const DiscPlan &plan)
         report["items"].push_back(i);
     }
     ordered_json list = ordered_json::array();
-    for (const ReadBackEntry &entry : ReadInstallList(plan.installList)) {
+    for (const EntryPreview &entry : PreviewCopyList(plan.installList).entries) {
         ordered_json folders = ordered_json::array();
-        for (const std::string &folder : FoldersMade(entry.destination))
+        for (const std::string &folder : FoldersMade(entry))
             folders.push_back(CodePageToUtf8(folder, cp));
         list.push_back({{"source", entry.source},
                         {"destination", CodePageToUtf8(entry.destination, cp)},

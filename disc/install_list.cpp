@@ -1,44 +1,8 @@
 #include "install_list.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "copy_list_reader.h"
-#include "destination_path.h"
-
-namespace {
-
-struct MemorySource {
-    const std::string *bytes;
-    size_t offset;
-};
-
-unsigned long ReadMemoryBlock(void *source, unsigned char *block, unsigned long size)
-{
-    MemorySource *memory = static_cast<MemorySource *>(source);
-    const size_t n = std::min(static_cast<size_t>(size), memory->bytes->size() - memory->offset);
-    std::memcpy(block, memory->bytes->data() + memory->offset, n);
-    memory->offset += n;
-    return static_cast<unsigned long>(n);
-}
-
-// Whether Kestrin's folder step enters the drive root of destination and
-// makes every folder of its path there, none with an empty name.
-bool MakesEveryFolder(const std::string &destination)
-{
-    const unsigned length = FindFolderPartLength(destination.c_str());
-    if (length < 3)
-        return false;
-    std::string folderPart = destination.substr(0, length);
-    char driveRoot[kDriveRootSize];
-    char *chain = SplitDriveRoot(&folderPart[0], driveRoot);
-    if (std::strlen(driveRoot) != 3 || driveRoot[0] != destination[0])
-        return false;
-    const std::string chainText = chain;
-    return chainText.rfind('\\', 0) == 0 && chainText.find("\\\\") == std::string::npos;
-}
-
-}  // namespace
+#include "list_preview.h"
 
 std::string WriteInstallList(const std::vector<InstallEntry> &entries)
 {
@@ -48,26 +12,12 @@ std::string WriteInstallList(const std::vector<InstallEntry> &entries)
     return list;
 }
 
-std::vector<ReadBackEntry> ReadInstallList(const std::string &bytes)
-{
-    MemorySource memory{&bytes, 0};
-    CopyListReader list;
-    StartCopyList(&list, ReadMemoryBlock, &memory);
-    std::vector<ReadBackEntry> entries;
-    char source[kCopyListFieldSize], destination[kCopyListFieldSize];
-    while (!list.finished) {
-        ReadCopyListEntry(&list, source, destination);
-        if (source[0] != '\0' || destination[0] != '\0')
-            entries.push_back({source, destination});
-    }
-    return entries;
-}
-
 std::vector<std::string> CheckInstallList(const std::string &list,
                                           const std::vector<InstallEntry> &entries)
 {
     std::vector<std::string> problems;
-    const std::vector<ReadBackEntry> read = ReadInstallList(list);
+    const ListPreview preview = PreviewCopyList(list);
+    const std::vector<EntryPreview> &read = preview.entries;
     for (size_t i = 0; i < std::max(read.size(), entries.size()); ++i) {
         if (i >= read.size()) {
             problems.push_back(entries[i].discPath + ": Kestrin does not read this entry");
@@ -80,9 +30,10 @@ std::vector<std::string> CheckInstallList(const std::string &list,
         if (read[i].source != entries[i].discPath || read[i].destination != entries[i].installPath)
             problems.push_back(entries[i].discPath + ": Kestrin reads [" + read[i].source + "] -> [" +
                                read[i].destination + "]");
-        else if (!MakesEveryFolder(read[i].destination))
-            problems.push_back(entries[i].discPath + ": Kestrin does not make the folders of " +
-                               read[i].destination);
+        for (ListTrap trap : read[i].traps)
+            problems.push_back(entries[i].discPath + ": " + TrapMessage(trap));
     }
+    if (preview.end.ctrlZBeforeEnd)
+        problems.push_back("INSTALL.LST: " + std::string(TrapMessage(ListTrap::CtrlZBeforeEnd)));
     return problems;
 }

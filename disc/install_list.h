@@ -18,18 +18,8 @@ const size_t kLongestInstallPath = 258;
 // One line an entry: the disc path, one blank, the install path, CR LF.
 std::string WriteInstallList(const std::vector<InstallEntry> &entries);
 
-// An entry as Kestrin reads it back from a list.
-struct ReadBackEntry {
-    std::string source;
-    std::string destination;
-};
-
-// Every entry that Kestrin carries out for the list bytes, read with its own
-// reader.
-std::vector<ReadBackEntry> ReadInstallList(const std::string &bytes);
-
 // What keeps list from installing exactly entries, one line a problem; none
-// when Kestrin reads every entry back as it was meant, in order, and makes
-// its folders from the drive root down.
+// when the preview reads every entry back as it was meant, in order, and
+// flags nothing: each entry's folders are made from its drive root down.
 std::vector<std::string> CheckInstallList(const std::string &list,
                                           const std::vector<InstallEntry> &entries);
