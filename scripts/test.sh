@@ -82,7 +82,6 @@ echo "=== the same tests on the shipping 32-bit programs, under 32-bit Wine"
 filter=$(IFS=:; echo "${shipping_cases[*]}")
 for half in 0 1; do
     GTEST_FILTER=$filter GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$half KESTRIN_TIME_SCALE=20 \
-        QEMU_RESERVED_VA=0xffff0000 \
         tests/wine/run-windows-tests.sh --programs build/i686/bin --only program_e2e_tests \
         build/x86_64 "$results/wine-i686/half-$half" >"$results/wine-i686-half-$half.log" 2>&1 &
 done
