@@ -1,26 +1,66 @@
 #include "code_page.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cwctype>
+#include <iconv.h>
+#include <locale.h>
+#include <map>
 
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F; 0 where the byte is undefined. The other
-// bytes are the Unicode characters of the same number.
-const uint16_t k1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
+// The Windows ANSI code pages of one byte a character. The double-byte ones
+// (932, 936, 949, 950) are left out: Kestrin reads names byte by byte, and
+// their second bytes include 0x5C, which it would take for a backslash.
+const int kSingleByteCodePages[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
 
-int ByteIn1252(uint32_t codePoint)
+// A code page's character for each byte, 0 where it leaves the byte
+// undefined (byte 0 itself names no file).
+using ByteTable = std::array<uint32_t, 256>;
+
+// Read once from the C library's converter, which knows every one of them.
+const ByteTable *TableOf(int codePage)
 {
-    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
-        return static_cast<int>(codePoint);
-    for (int i = 0; i < 32; ++i)
-        if (k1252High[i] != 0 && k1252High[i] == codePoint)
-            return 0x80 + i;
+    static std::map<int, ByteTable> tables;
+    const auto found = tables.find(codePage);
+    if (found != tables.end())
+        return &found->second;
+    bool known = false;
+    for (int page : kSingleByteCodePages)
+        known |= page == codePage;
+    if (!known)
+        return nullptr;
+
+    const std::string name = "CP" + std::to_string(codePage);
+    iconv_t converter = iconv_open("UTF-32LE", name.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    ByteTable table{};
+    for (int byte = 1; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        unsigned char out[8] = {};
+        char *inAt = &in, *outAt = reinterpret_cast<char *>(out);
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        // 1255 and 1258 hold a letter back in case a combining mark follows:
+        // the flush lets it out.
+        if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) != static_cast<size_t>(-1) &&
+            iconv(converter, nullptr, nullptr, &outAt, &outLeft) != static_cast<size_t>(-1) &&
+            sizeof out - outLeft == 4)
+            table[byte] = out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24;
+    }
+    iconv_close(converter);
+    return &tables.emplace(codePage, table).first->second;
+}
+
+int ByteOf(const ByteTable &table, uint32_t codePoint)
+{
+    if (codePoint == 0)
+        return -1;
+    for (int byte = 1; byte < 256; ++byte)
+        if (table[byte] == codePoint)
+            return byte;
     return -1;
 }
 
@@ -58,18 +98,33 @@ bool DecodeUtf8(const std::string &text, size_t *at, uint32_t *codePoint)
     return true;
 }
 
+void AppendUtf8(uint32_t c, std::string *utf8)
+{
+    if (c < 0x80) {
+        *utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        *utf8 += static_cast<char>(0xC0 | (c >> 6));
+        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *utf8 += static_cast<char>(0xE0 | (c >> 12));
+        *utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
 
 bool IsCodePageSupported(int codePage)
 {
-    return codePage == 1252;
+    return TableOf(codePage) != nullptr;
 }
 
 bool ConvertToCodePage(const std::string &utf8, int codePage, std::string *converted,
                        std::string *problem)
 {
     converted->clear();
-    if (!IsCodePageSupported(codePage)) {
+    const ByteTable *table = TableOf(codePage);
+    if (!table) {
         *problem = "code page " + std::to_string(codePage) + " is not one the kit can write";
         return false;
     }
@@ -79,7 +134,7 @@ bool ConvertToCodePage(const std::string &utf8, int codePage, std::string *conve
             *problem = "not valid UTF-8";
             return false;
         }
-        const int byte = ByteIn1252(codePoint);
+        const int byte = ByteOf(*table, codePoint);
         if (byte < 0) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
@@ -92,38 +147,27 @@ bool ConvertToCodePage(const std::string &utf8, int codePage, std::string *conve
     return true;
 }
 
-std::string CodePageToUtf8(const std::string &bytes, int)
+std::string CodePageToUtf8(const std::string &bytes, int codePage)
 {
+    const ByteTable *table = TableOf(codePage);
     std::string utf8;
     for (unsigned char byte : bytes) {
-        uint32_t c = byte;
-        if (byte >= 0x80 && byte < 0xA0)
-            c = k1252High[byte - 0x80] ? k1252High[byte - 0x80] : 0xFFFD;
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        const uint32_t c = byte < 0x80 ? byte : table && (*table)[byte] ? (*table)[byte] : 0xFFFD;
+        AppendUtf8(c, &utf8);
     }
     return utf8;
 }
 
-unsigned char UpperCaseInCodePage(unsigned char byte, int)
+unsigned char UpperCaseInCodePage(unsigned char byte, int codePage)
 {
-    if (byte >= 'a' && byte <= 'z')
-        return byte - 0x20;
-    if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)
-        return byte - 0x20;
-    switch (byte) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
-    default: return byte;
-    }
+    const ByteTable *table = TableOf(codePage);
+    if (!table || !(*table)[byte])
+        return byte;
+    // Case follows Unicode, whatever the locale this runs in.
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (!unicode)
+        return byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte;
+    const uint32_t upper = static_cast<uint32_t>(towupper_l(static_cast<wint_t>((*table)[byte]), unicode));
+    const int upperByte = ByteOf(*table, upper);
+    return upperByte < 0 ? byte : static_cast<unsigned char>(upperByte);
 }

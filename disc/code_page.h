@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Whether the kit can write names in codePage (1252, Western European).
+// Whether the kit can write names in codePage: the Windows ANSI code pages
+// of one byte a character (874 and 1250 to 1258).
 bool IsCodePageSupported(int codePage);
 
 // Converts utf8 into codePage bytes. Returns false, leaving a reason in

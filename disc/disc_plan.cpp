@@ -108,7 +108,8 @@ DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &set
     std::string why;
     if (!IsCodePageSupported(settings.codePage)) {
         plan.problems.push_back("--code-page " + std::to_string(settings.codePage) +
-                                ": the kit writes names in code page 1252 only");
+                                ": the kit writes names in the single-byte Windows code pages only "
+                                "(874, 1250 to 1258)");
         return plan;
     }
     const int codePage = settings.codePage;

@@ -134,21 +134,61 @@ TEST(CodePage, Utf8To1252)
 
 TEST(CodePage, OnlyCodePagesItKnowsAreWritten)
 {
+    // 850 is no Windows ANSI code page; 932 is one, but of two bytes a
+    // character, whose second bytes Kestrin could take for backslashes.
+    for (int codePage : {850, 932, 65001}) {
+        std::string bytes, problem;
+        EXPECT_FALSE(IsCodePageSupported(codePage)) << codePage;
+        EXPECT_FALSE(ConvertToCodePage("abc", codePage, &bytes, &problem));
+        EXPECT_NE(problem.find(std::to_string(codePage)), std::string::npos);
+    }
+}
+
+// The other single-byte Windows code pages: a name of their own script
+// becomes their bytes, and upper case is that of the same script.
+TEST(CodePage, OtherSingleByteCodePages)
+{
+    const struct {
+        int codePage;
+        const char *utf8;
+        const char *bytes;
+        unsigned char lower, upper;
+    } cases[] = {
+        {1250, "\xC5\x81\xC3\xB3\xC5\xBA", "\xA3\xF3\x9F", 0xB3, 0xA3},      // Łóź; ł Ł
+        {1251, "\xD0\x9F\xD1\x80\xD0\xB8", "\xCF\xF0\xE8", 0xFF, 0xDF},      // При; я Я
+        {1253, "\xCE\xA9\xCE\xB1", "\xD9\xE1", 0xE1, 0xC1},                  // Ωα; α Α
+        {1254, "\xC4\x9F\xC5\x9E", "\xF0\xDE", 0xF0, 0xD0},                  // ğŞ; ğ Ğ
+        {1257, "\xC4\x85\xC4\x8D", "\xE0\xE8", 0xE8, 0xC8},                  // ąč; č Č
+        {874, "\xE0\xB8\x81", "\xA1", 0xA1, 0xA1},                           // ก, no case
+        {1252, "\xC3\xBF", "\xFF", 0xFF, 0x9F},                              // ÿ Ÿ
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        std::string bytes, problem;
+        ASSERT_TRUE(ConvertToCodePage(c.utf8, c.codePage, &bytes, &problem)) << problem;
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(CodePageToUtf8(bytes, c.codePage), c.utf8);
+        EXPECT_EQ(UpperCaseInCodePage(c.lower, c.codePage), c.upper);
+        EXPECT_EQ(UpperCaseInCodePage('a', c.codePage), 'A');
+    }
     std::string bytes, problem;
-    EXPECT_FALSE(ConvertToCodePage("abc", 850, &bytes, &problem));
-    EXPECT_NE(problem.find("850"), std::string::npos);
+    EXPECT_FALSE(ConvertToCodePage("\xD0\x9F", 1252, &bytes, &problem)) << "no Cyrillic in 1252";
 }
 
 TEST(CodePage, EveryDefinedByteComesBackThroughUtf8)
 {
-    for (int byte = 1; byte < 256; ++byte) {
-        const std::string one(1, static_cast<char>(byte));
-        const std::string utf8 = CodePageToUtf8(one, 1252);
-        std::string back, problem;
-        if (utf8 == "\xEF\xBF\xBD")
-            continue;  // undefined in 1252
-        ASSERT_TRUE(ConvertToCodePage(utf8, 1252, &back, &problem)) << byte << ": " << problem;
-        EXPECT_EQ(back, one) << byte;
+    for (int codePage : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        ASSERT_TRUE(IsCodePageSupported(codePage)) << codePage;
+        for (int byte = 1; byte < 256; ++byte) {
+            const std::string one(1, static_cast<char>(byte));
+            const std::string utf8 = CodePageToUtf8(one, codePage);
+            std::string back, problem;
+            if (utf8 == "\xEF\xBF\xBD")
+                continue;  // undefined in this code page
+            ASSERT_TRUE(ConvertToCodePage(utf8, codePage, &back, &problem))
+                << codePage << " " << byte << ": " << problem;
+            EXPECT_EQ(back, one) << codePage << " " << byte;
+        }
     }
 }
 
@@ -315,6 +355,22 @@ TEST(DiscPlan, AnotherCodePageIsRefused)
     const DiscPlan plan = PlanDisc(Staged({"a.txt"}), settings);
     ASSERT_EQ(plan.problems.size(), 1u);
     EXPECT_NE(plan.problems[0].find("437"), std::string::npos);
+}
+
+// In another code page the list holds that code page's bytes, and names
+// that Windows would take for one are found by that script's case.
+TEST(DiscPlan, AnotherSingleByteCodePage)
+{
+    DiscSettings settings = Settings();
+    settings.codePage = 1251;
+    const DiscPlan plan = PlanDisc(Staged({"\xD0\xB4\xD0\xB0.txt"}), settings);  // да.txt
+    ASSERT_TRUE(plan.problems.empty()) << plan.problems[0];
+    EXPECT_NE(plan.installList.find("C:\\ORVALON\\\xE4\xE0.txt\r\n"), std::string::npos) << plan.installList;
+
+    const DiscPlan clash = PlanDisc(Staged({"\xD0\xB4\xD0\xB0.txt", "\xD0\x94\xD0\x90.txt"}), settings);  // ДА.txt
+    ASSERT_EQ(clash.problems.size(), 1u);
+    EXPECT_NE(clash.problems[0].find("Windows takes it for the same name"), std::string::npos)
+        << clash.problems[0];
 }
 
 TEST(DiscPlan, AnEmptyFolderIsNotedNotInstalled)
