@@ -53,7 +53,7 @@ struct Walker {
         // Ties (two names that differ only in case, possible only off
         // Windows) go by the exact bytes, so the order does not depend on
         // the listing.
-        std::stable_sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
             const int order = CompareFolded(a.name, b.name);
             return order != 0 ? order < 0 : a.name < b.name;
         });
