@@ -1,6 +1,8 @@
 #include "disc_cli.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -132,16 +134,46 @@ private:
     bool shown_ = false;
 };
 
+// Whether path, once written, would be found below folder (both taken with
+// their links resolved, so that no spelling of either hides it).
+bool LiesInside(const std::string &path, const std::string &folder)
+{
+    std::error_code innerError, outerError;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, innerError);
+    const std::filesystem::path outer = std::filesystem::weakly_canonical(folder, outerError);
+    if (innerError || outerError)
+        return false;
+    const auto mismatch = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return mismatch.first == outer.end();
+}
+
+// Staged names need not be UTF-8 (such a name is itself refused): the JSON
+// shows their bad bytes as U+FFFD rather than failing.
+std::string JsonText(const ordered_json &report)
+{
+    return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+// A report that did not reach its reader is a failure of the run.
+int Finish(std::ostream &out, std::ostream &err, int status)
+{
+    out.flush();
+    if (out)
+        return status;
+    err << "kestrin-disc: cannot write the report to standard output\n";
+    return kRefused;
+}
+
 int Refuse(const Options &options, const std::vector<std::string> &problems, std::ostream &out,
            std::ostream &err)
 {
     for (const std::string &problem : problems)
         err << "kestrin-disc: " << problem << "\n";
     if (options.json)
-        out << ordered_json({{"problems", problems}, {"status", kRefused}}).dump(2) << "\n";
+        out << JsonText({{"problems", problems}, {"status", kRefused}});
     else
         err << "kestrin-disc: refused" << (options.dryRun ? "" : "; no image written") << "\n";
-    return kRefused;
+    return Finish(out, err, kRefused);
 }
 
 }  // namespace
@@ -179,6 +211,10 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
         return kRefused;
     }
 
+    if (!options.image.empty() && LiesInside(options.image, options.staging))
+        return Refuse(options, {options.image + ": lies inside the staging folder, so the next disc "
+                                                "would carry it; write the image elsewhere"},
+                      out, err);
     const StagingWalk walk = WalkStaging(options.staging);
     if (!walk.problems.empty())
         return Refuse(options, walk.problems, out, err);
@@ -192,10 +228,10 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
 
     if (options.dryRun) {
         if (options.json)
-            out << PlanJson(options, plan).dump(2) << "\n";
+            out << JsonText(PlanJson(options, plan));
         else
             ReportPlanText(options, plan, out);
-        return kWritten;
+        return Finish(out, err, kWritten);
     }
 
     size_t files = 0;
@@ -214,10 +250,10 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
     if (options.json) {
         ordered_json report = PlanJson(options, plan);
         report["written"] = {{"files", files}, {"bytes", bytes}};
-        out << report.dump(2) << "\n";
+        out << JsonText(report);
     } else if (!options.quiet) {
         out << "kestrin-disc: wrote " << options.image << ": " << files << " files (" << bytes
             << " bytes) to install to " << options.installRoot << ", volume " << plan.volumeId << "\n";
     }
-    return kWritten;
+    return Finish(out, err, kWritten);
 }

@@ -221,6 +221,56 @@ TEST_F(DiscCli, JsonGivesThePlanForScripts)
     EXPECT_EQ(nlohmann::json::parse(refused.out)["status"], 2);
 }
 
+// A name that is not UTF-8 is refused; the JSON report of it still parses,
+// the bad byte shown as U+FFFD.
+TEST_F(DiscCli, JsonOfANameThatIsNotUtf8IsARefusal)
+{
+    Write(staging / "site" / "caf\xE9.htm", "x");
+    for (bool dryRun : {true, false}) {
+        const Result result = dryRun ? Run({staging, "--install-to", "C:\\ORVALON", "--dry-run", "--json"})
+                                     : Make({"--json"});
+        EXPECT_EQ(result.status, 2) << result.err;
+        const nlohmann::json report = nlohmann::json::parse(result.out);
+        EXPECT_NE(report["problems"][0].get<std::string>().find("caf\xEF\xBF\xBD.htm"), std::string::npos)
+            << result.out;
+        EXPECT_TRUE(OutputFolder().empty());
+    }
+}
+
+// An image written into the staging folder would be staged itself for the
+// next disc: refused, however the path is spelled.
+TEST_F(DiscCli, AnImageInsideTheStagingFolderIsRefused)
+{
+    fs::create_symlink(staging, work / "alias");
+    for (const fs::path &inside : {staging / "disc.iso", staging / "site" / ".." / "disc.iso",
+                                   work / "alias" / "disc.iso"}) {
+        image = inside;
+        const Result result = Make();
+        EXPECT_EQ(result.status, 2) << inside;
+        EXPECT_NE(result.err.find("lies inside the staging folder"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(staging / "disc.iso")) << inside;
+    }
+    image = work / "staging-beside.iso";  // a name that merely starts alike
+    EXPECT_EQ(Make().status, 0);
+}
+
+// A report that cannot be written fails the run, as the preview's does.
+TEST_F(DiscCli, AnUnwritableReportExitsWith2)
+{
+    const std::string arguments[] = {"kestrin-disc", staging, "--install-to", "C:\\ORVALON", "--dry-run"};
+    for (bool json : {false, true}) {
+        std::vector<const char *> argv;
+        for (const std::string &a : arguments)
+            argv.push_back(a.c_str());
+        if (json)
+            argv.push_back("--json");
+        std::ostream full(nullptr);  // every write fails
+        std::ostringstream err;
+        EXPECT_EQ(RunDisc(static_cast<int>(argv.size()), argv.data(), full, err), 2) << json;
+        EXPECT_NE(err.str().find("cannot write the report"), std::string::npos) << err.str();
+    }
+}
+
 TEST_F(DiscCli, WrongArgumentsAreRefused)
 {
     EXPECT_EQ(Run({staging}).status, 2);                                        // no --install-to
