@@ -194,12 +194,19 @@ unsigned long TapRead(void *tapped, unsigned char *block, unsigned long size)
     return tap->read(tap->source, block, size);
 }
 
-// True when what follows the reader's position holds a byte other than
-// Ctrl-Z; reads on only as far as it must to tell.
+// Bytes after the Ctrl-Z that would have done nothing had Kestrin read on:
+// more Ctrl-Z bytes, line ends and blanks.
+bool IsIdleAfterCtrlZ(unsigned char byte)
+{
+    return byte == 0x1A || byte == '\r' || byte == '\n' || byte == ' ';
+}
+
+// True when what follows the reader's position holds a byte that would have
+// done something; reads on only as far as it must to tell.
 bool MoreAfterCtrlZ(CopyListReader &list, ReadCopyListBlock *read, void *source)
 {
     for (unsigned long i = list.next; i < list.count; ++i)
-        if (list.block[i] != 0x1A)
+        if (!IsIdleAfterCtrlZ(list.block[i]))
             return true;
     unsigned char block[1024];
     for (;;) {
@@ -207,7 +214,7 @@ bool MoreAfterCtrlZ(CopyListReader &list, ReadCopyListBlock *read, void *source)
         if (count == 0)
             return false;
         for (unsigned long i = 0; i < count; ++i)
-            if (block[i] != 0x1A)
+            if (!IsIdleAfterCtrlZ(block[i]))
                 return true;
     }
 }

@@ -59,7 +59,7 @@ struct ListEnd {
 // block reader interface), and hands each entry to onEntry as soon as it is
 // read; onEntry returns false to stop. Lines that hold only blanks and line
 // ends do nothing and are not handed on. Nothing past a Ctrl-Z is read but
-// what tells whether anything other than further Ctrl-Z bytes follows it.
+// what tells whether anything but Ctrl-Z bytes, line ends and blanks follows it.
 ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
                         const std::function<bool(const EntryPreview &)> &onEntry);
 

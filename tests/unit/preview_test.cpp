@@ -87,6 +87,7 @@ TEST(PreviewList, FlagsEachTrapOfTheFormat)
         {"a Ctrl-Z before the end", "D\\A.TXT C:\\X\\A.TXT\n\x1A" "D\\B.TXT C:\\X\\B.TXT\n",
          {"ctrl-z-before-end"}},
         {"a Ctrl-Z at the very end is fine", "D\\A.TXT C:\\X\\A.TXT\r\n\x1A", {}},
+        {"line ends and blanks after a Ctrl-Z are fine", "D\\A.TXT C:\\X\\A.TXT\r\n\x1A\r\n \n\x1A", {}},
         {"a source cut at 259", std::string(259, 's') + " C:\\X\\A.TXT\n",
          {"source-cut", "two-blanks", "relative-destination", "no-drive-root"}},
         // Its line feed starts an entry that meets the end: nothing more happens.
