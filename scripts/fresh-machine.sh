@@ -46,26 +46,45 @@ if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends debootstrap
 fi
 
-root=$(mktemp -d "${FRESH_MACHINE_DIR:-/var/tmp}/kestrin-fresh.XXXXXX")
+# The real path: the checks below compare it with what /proc shows.
+root=$(realpath "$(mktemp -d "${FRESH_MACHINE_DIR:-/var/tmp}/kestrin-fresh.XXXXXX")")
 mounts=(proc sys dev dev/pts)
+child=""
+
+# The set-up inside may register the emulator for 32-bit programs, which
+# binfmt_misc keeps for the whole machine: such a registration is undone
+# afterwards, one that was there before is kept.
+binfmt=/proc/sys/fs/binfmt_misc
+binfmt_mounted_here=no
+if [ ! -e "$binfmt/register" ] && $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+    binfmt_mounted_here=yes
+fi
+qemu_registered_before=no
+[ -e "$binfmt/qemu-i386" ] && qemu_registered_before=yes
 
 # Undoes the mounts, deepest first, and removes the root, never through a
 # mount: a mount that will not go leaves the root in place.
 clean_up() {
     local status=$?
     trap - EXIT INT TERM
+    [ -z "$child" ] || $sudo kill -9 "$child" 2>/dev/null || true
     # Programs the command left running (a Wine server, say) hold mounts.
     for pid_root in /proc/[0-9]*/root; do
-        [ "$(readlink "$pid_root" 2>/dev/null)" = "$root" ] || continue
+        [ "$($sudo readlink "$pid_root" 2>/dev/null)" = "$root" ] || continue
         pid=${pid_root#/proc/}
         $sudo kill -9 "${pid%/root}" 2>/dev/null || true
     done
+    if [ "$qemu_registered_before" = no ] && [ -e "$binfmt/qemu-i386" ]; then
+        echo -1 | $sudo tee "$binfmt/qemu-i386" >/dev/null || true
+    fi
+    [ "$binfmt_mounted_here" = no ] || $sudo umount "$binfmt" || true
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         if mountpoint -q "$root/${mounts[i]}"; then
             $sudo umount --recursive "$root/${mounts[i]}" 2>/dev/null ||
                 $sudo umount --recursive --lazy "$root/${mounts[i]}" || true
         fi
     done
+    rm -f "$root.debootstrap.log"
     if grep -q " $root/" /proc/mounts; then
         echo "fresh-machine: mounts remain below $root; it is left in place" >&2
     elif [ "${KEEP_ROOT:-0}" = 1 ]; then
@@ -76,11 +95,23 @@ clean_up() {
     exit "$status"
 }
 trap clean_up EXIT
+trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Runs a step in the background and waits for it, so that a signal reaches
+# the traps at once rather than when the step ends.
+interruptible() {
+    "$@" &
+    child=$!
+    local status=0
+    wait "$child" || status=$?
+    child=""
+    return $status
+}
+
 echo "fresh-machine: making a minimal Debian 12 root in $root from $mirror"
-$sudo debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+interruptible $sudo debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
     tail -n 20 "$root.debootstrap.log" >&2
     exit 2
 }
@@ -94,14 +125,14 @@ in_root() {
     $sudo chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
-in_root apt-get update -q >/dev/null
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+interruptible in_root apt-get update -q >/dev/null
+interruptible in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     git sudo ca-certificates >/dev/null
 $sudo git clone -q "$repo" "$root/root/kestrin"
 echo "fresh-machine: running $command in a clone of $(git -C "$repo" rev-parse --short HEAD)"
 
 status=0
-in_root bash -c "cd /root/kestrin && $command" || status=$?
+interruptible in_root bash -c "cd /root/kestrin && $command" || status=$?
 
 if [ -d "$root/root/kestrin/build/test-results" ]; then
     rm -rf "$repo/build/fresh-machine"
