@@ -202,8 +202,10 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
         problems = WriteImageFile(image, fd, temporary, progress);
         for (const std::string &message : TakeMessages())
             problems.push_back(message);
-        if (fsync(fd) != 0 || close(fd) != 0)
-            problems.push_back(temporary + ": cannot be written: " + std::strerror(errno));
+        const bool synced = fsync(fd) == 0;
+        const int syncError = errno;
+        if (close(fd) != 0 || !synced)
+            problems.push_back(temporary + ": cannot be written: " + std::strerror(synced ? errno : syncError));
         // mkstemp makes the file for its owner alone; an image is an ordinary file.
         const mode_t mask = umask(0);
         umask(mask);

@@ -72,18 +72,22 @@ fi
 # with the programs under test; it is extracted as a CD-ROM shows it, read-only,
 # and mapped as drive D: of type cdrom. The staging folder stays on T: for
 # the tests to compare the install with.
-disc_tool=$repo/build/native/bin/kestrin-disc
-if [ -x "$disc_tool" ]; then
-    staging=$WINE_DRIVE/fixtures/disc/staging
-    disc=$WINE_ROOT/disc
-    "$repo/tests/wine/make-disc-staging.sh" "$staging"
-    "$disc_tool" "$staging" "$WINE_ROOT/disc.iso" --install-to 'C:\ORVALON' \
-        --programs "$programs" --quiet
-    xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" 2>/dev/null
-    chmod -R a-w "$disc"
-    map_cdrom_drive "$disc"
+# A disc that cannot be made fails the disc tests (they find no D:), not the
+# whole run; why is kept beside the reports.
+make_disc() {
+    local staging=$WINE_DRIVE/fixtures/disc/staging disc=$WINE_ROOT/disc
+    "$repo/tests/wine/make-disc-staging.sh" "$staging" &&
+        "$repo/build/native/bin/kestrin-disc" "$staging" "$WINE_ROOT/disc.iso" \
+            --install-to 'C:\ORVALON' --programs "$programs" --quiet &&
+        xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" &&
+        chmod -R a-w "$disc" &&
+        map_cdrom_drive "$disc"
+}
+if make_disc >"$results_dir/disc-setup.log" 2>&1; then
     export KESTRIN_DISC='D:'
     export KESTRIN_DISC_STAGING='T:\fixtures\disc\staging'
+else
+    echo "the disc could not be made: see $results_dir/disc-setup.log" >&2
 fi
 
 status=0
