@@ -15,22 +15,6 @@ bool IsDiscCharacter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Upper case, _ for every character outside the set; a UTF-8 sequence is one
-// character.
-std::string MapCharacters(const std::string &text)
-{
-    std::string mapped;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 && (c & 0xC0) == 0x80 && i > 0 &&
-            (static_cast<unsigned char>(text[i - 1]) & 0x80))
-            continue;  // continuation byte of the character already replaced
-        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : static_cast<char>(c);
-        mapped.push_back(IsDiscCharacter(upper) ? upper : '_');
-    }
-    return mapped;
-}
-
 void SplitName(const std::string &name, std::string *base, std::string *extension)
 {
     const size_t dot = name.rfind('.');
@@ -52,6 +36,21 @@ std::string Numbered(const std::string &name, unsigned long number)
 }
 
 }  // namespace
+
+std::string MapCharacters(const std::string &text)
+{
+    std::string mapped;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 && (c & 0xC0) == 0x80 && i > 0 &&
+            (static_cast<unsigned char>(text[i - 1]) & 0x80))
+            continue;  // continuation byte of the character already replaced
+        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : static_cast<char>(c);
+        mapped.push_back(IsDiscCharacter(upper) ? upper : '_');
+    }
+    return mapped;
+}
+
 
 std::string DeriveDiscName(const std::string &name, bool folder)
 {

@@ -12,6 +12,10 @@ struct DiscNameRequest {
     bool folder;
 };
 
+// Upper case, _ for every character outside A-Z, 0-9 and _; a UTF-8
+// sequence counts as one character.
+std::string MapCharacters(const std::string &text);
+
 // The disc name derived from a staged name alone: upper case, every other
 // character (a non-ASCII one counts once) replaced by _, the part before the
 // last dot cut to 8 and the part after it to 3; a folder's dots become _.

@@ -90,16 +90,7 @@ std::string CheckInstallRoot(const std::string &root)
 
 std::string VolumeIdFromLabel(const std::string &label)
 {
-    std::string id;
-    for (size_t i = 0; i < label.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(label[i]);
-        if ((c & 0xC0) == 0x80 && i > 0)
-            continue;
-        char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
-        const bool keep = (upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9') || upper == '_';
-        id += keep ? upper : '_';
-    }
-    return id.substr(0, 32);
+    return MapCharacters(label).substr(0, 32);
 }
 
 DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &settings)

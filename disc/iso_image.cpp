@@ -1,5 +1,7 @@
 #include "iso_image.h"
 
+#include "disc_names.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,9 +84,7 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
             problems.push_back(local + ": cannot be read: " + std::strerror(errno));
             continue;
         }
-        std::string discName;
-        for (const char *c = program; *c; ++c)
-            discName += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 0x20 : *c);
+        const std::string discName = DeriveDiscName(program, false);  // as the plan reserved it
         const int status = iso_tree_add_new_node(image, root, discName.c_str(), local.c_str(), nullptr);
         if (status < 0)
             problems.push_back(local + ": " + Describe(status));
