@@ -1,44 +1,63 @@
 #!/usr/bin/env bash
-# Runs a command of the README on a freshly made minimal Debian 12 machine, as
+# Runs a command of the README on a freshly made minimal Debian machine, as
 # a newcomer would: a root made by debootstrap --variant=minbase, given only
 # git, sudo and ca-certificates, with this repository's committed tree (HEAD)
 # cloned into it. The command runs there as root, from the clone.
 #
-#   scripts/fresh-machine.sh scripts/test.sh
-#   scripts/fresh-machine.sh scripts/demo.sh
+#   scripts/fresh-machine.sh [--release 13|12] COMMAND
+#   scripts/fresh-machine.sh scripts/test.sh              # Debian 13 (trixie)
+#   scripts/fresh-machine.sh --release 12 scripts/demo.sh # Debian 12 (bookworm)
 #
-# Exits with the command's status. The run's build/test-results, if any, are
-# copied to build/fresh-machine/. The root is removed afterwards; with
+# --release takes 13 or trixie (the default), 12 or bookworm. Exits with the
+# command's status. The run's build/test-results, if any, are copied to
+# build/fresh-machine/CODENAME/. The root is removed afterwards; with
 # KEEP_ROOT=1 it is kept (and its mounts undone) for a look inside.
 # Needs root or sudo, and the Debian mirror of this machine's apt sources.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-command=${1:?usage: scripts/fresh-machine.sh COMMAND}
+usage="usage: scripts/fresh-machine.sh [--release 13|12] COMMAND"
+
+release=trixie
+if [ "${1:-}" = --release ]; then
+    case ${2:-} in
+    13 | trixie) release=trixie ;;
+    12 | bookworm) release=bookworm ;;
+    *) echo "fresh-machine: --release takes 13 (trixie) or 12 (bookworm)" >&2; exit 2 ;;
+    esac
+    shift 2
+fi
+command=${1:?$usage}
+case $release in
+trixie) release_name="Debian 13 (trixie)" ;;
+bookworm) release_name="Debian 12 (bookworm)" ;;
+esac
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
-# The mirror that this machine itself installs bookworm from, in either
-# form of apt source.
+# The mirror that this machine itself installs its own release from, in
+# either form of apt source: the same mirror serves every release.
 find_mirror() {
-    local found
-    found=$(awk 'BEGIN { RS = "" }
+    local found own
+    own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$own" ] || return 0
+    found=$(awk -v own="$own" 'BEGIN { RS = "" }
         /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ &&
-        /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t]|\n|$)/ &&
+        $0 ~ ("(^|\n)Suites:[^\n]*[ \t]" own "([ \t]|\n|$)") &&
         match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/) {
             uri = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", uri); print uri; exit
         }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    [ -n "$found" ] || found=$(awk '$1 == "deb" {
+    [ -n "$found" ] || found=$(awk -v own="$own" '$1 == "deb" {
             i = 2
             if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
-            if ($(i + 1) == "bookworm") { print $i; exit }
+            if ($(i + 1) == own) { print $i; exit }
         }' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true)
     echo "$found"
 }
 
 mirror=$(find_mirror)
 if [ -z "$mirror" ]; then
-    echo "fresh-machine: no bookworm source in /etc/apt/sources.list*" >&2
+    echo "fresh-machine: no source for this machine's own release in /etc/apt/sources.list*" >&2
     exit 2
 fi
 if ! command -v debootstrap >/dev/null; then
@@ -110,8 +129,8 @@ interruptible() {
     return $status
 }
 
-echo "fresh-machine: making a minimal Debian 12 root in $root from $mirror"
-interruptible $sudo debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+echo "fresh-machine: making a minimal $release_name root in $root from $mirror"
+interruptible $sudo debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
     tail -n 20 "$root.debootstrap.log" >&2
     exit 2
 }
@@ -129,15 +148,15 @@ interruptible in_root apt-get update -q >/dev/null
 interruptible in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     git sudo ca-certificates >/dev/null
 $sudo git clone -q "$repo" "$root/root/kestrin"
-echo "fresh-machine: running $command in a clone of $(git -C "$repo" rev-parse --short HEAD)"
+echo "fresh-machine: running $command on $release_name in a clone of $(git -C "$repo" rev-parse --short HEAD)"
 
 status=0
 interruptible in_root bash -c "cd /root/kestrin && $command" || status=$?
 
 if [ -d "$root/root/kestrin/build/test-results" ]; then
-    rm -rf "$repo/build/fresh-machine"
-    mkdir -p "$repo/build/fresh-machine"
-    cp -r "$root/root/kestrin/build/test-results" "$repo/build/fresh-machine/"
+    rm -rf "$repo/build/fresh-machine/$release"
+    mkdir -p "$repo/build/fresh-machine/$release"
+    cp -r "$root/root/kestrin/build/test-results" "$repo/build/fresh-machine/$release/"
 fi
-echo "fresh-machine: $command exited with $status"
+echo "fresh-machine: $command on $release_name exited with $status"
 exit $status

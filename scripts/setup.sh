@@ -9,7 +9,7 @@ packages=(
     cmake ninja-build
     g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the Windows cross compilers
     wine wine64 wine32:i386                   # runs the 64- and 32-bit builds
-    clang libclang-rt-14-dev                  # sanitizers and libFuzzer
+    clang libclang-rt-dev                     # sanitizers and libFuzzer
     googletest libgtest-dev                   # sources for mingw, native library
     python3                                   # makes the launcher icon; checks resources
     libcli11-dev nlohmann-json3-dev           # kestrin-preview's arguments and JSON
