@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST_F(Disc, TandelOpensTheWelcomePageWithTheDiscAsWorkingFolder)
     EXPECT_EQ(arguments[2], TraceText("http://" + host + "/welcome.htm"));
     EXPECT_EQ(arguments[3], "00000000");
     EXPECT_EQ(arguments[4], TraceText(root));
-    EXPECT_EQ(arguments[5], "00000001");
+    EXPECT_EQ(IntArgument(arguments[5]), "00000001");
 }
 
 }  // namespace

@@ -97,7 +97,14 @@ TEST_F(Kestrin, OpenDocumentPassesTheTextWhole)
         ExpectEndsWithCodeZero(Run(c.commandLine));
         std::vector<Record> r = WaitForRecords(records);
         ASSERT_EQ(r.size(), 1u) << "the handler was not started once";
-        EXPECT_EQ(r[0].commandLine, RecorderStartedWith(c.item));
+        // Wine 10's shell drops an item's trailing blanks before it starts
+        // the handler, Wine 8's keeps them: the handler must see the item
+        // whole up to them. The exact text Kestrin hands to the shell, blanks
+        // and all, is checked in the relay trace (OpenDocumentMakesExactlyOneShellCall).
+        const std::string whole = RecorderStartedWith(c.item);
+        const std::string kept = whole.substr(0, whole.find_last_not_of(' ') + 1);
+        EXPECT_TRUE(r[0].commandLine == whole || r[0].commandLine == kept)
+            << "the handler was started with " << testing::PrintToString(r[0].commandLine);
         EXPECT_EQ(r[0].currentFolder, start);
         EXPECT_EQ(r[0].showCommand, SW_SHOW);
     }
