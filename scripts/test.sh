@@ -17,6 +17,18 @@ rm -rf "$results"
 mkdir -p "$results"
 passed=0 failed=0 skipped=0
 
+# What ran the tests: the same sources meet other compilers and another Wine
+# on each Debian release.
+{
+    echo "debian: $(. /etc/os-release && echo "$PRETTY_NAME"), $(cat /etc/debian_version)"
+    echo "wine: $(wine --version)"
+    for arch in i686 x86_64; do
+        echo "mingw-w64 gcc ($arch): $($arch-w64-mingw32-g++-posix -dumpfullversion)"
+    done
+    echo "clang (native): $(clang++ -dumpversion)"
+} >"$results/builds.txt"
+cat "$results/builds.txt"
+
 # Adds one GoogleTest XML report to the totals; a missing report is a failure.
 count_report() {
     local report=$1 root tests disabled failures skips

@@ -9,12 +9,29 @@
 #   WINE_DRIVE_U the host folder behind U:, a second, empty drive on which a
 #                walk of a whole drive reaches nothing but what a test put there
 
-WINE=/usr/lib/wine/wine64
+# The 64-bit loader; WINE=... in the environment names another.
+WINE=${WINE:-/usr/lib/wine/wine64}
+
+# wineserver keeps its socket folder in /tmp/wine-XXXXXX/server-DEV-INODE,
+# named after the prefix folder's device and inode in hex, and leaves it
+# behind. (TMPDIR would move it, but Wine 10 aborts at start when TMPDIR is
+# set.) Other prefixes' folders are left alone.
+remove_server_folder() {
+    local id folder
+    id=$(stat -c '%D %i' "$WINEPREFIX" 2>/dev/null) || return 0
+    id=$(printf 'server-%x-%x' "0x${id% *}" "${id#* }")
+    for folder in /tmp/wine-*/"$id"; do
+        [ -d "$folder" ] || continue
+        rm -rf "$folder"
+        rmdir "${folder%/*}" 2>/dev/null || true  # others may still use it
+    done
+}
 
 stop_wine_prefix() {
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
         wineserver -k >/dev/null 2>&1 || true
         wineserver -w >/dev/null 2>&1 || true
+        remove_server_folder
     fi
     if [ -n "${WINE_ROOT:-}" ]; then
         chmod -R u+w "$WINE_ROOT" 2>/dev/null || true  # a read-only disc folder
@@ -35,9 +52,7 @@ start_wine_prefix() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export LANG=C.UTF-8
-    # wineserver keeps its socket folder under TMPDIR.
-    export TMPDIR=$WINE_ROOT/tmp
-    mkdir -p "$TMPDIR"
+    unset TMPDIR  # Wine 10 aborts at start when it is set
     WINE_DRIVE=$WINE_ROOT/drive
     WINE_DRIVE_U=$WINE_ROOT/drive-u
     mkdir -p "$WINE_DRIVE" "$WINE_DRIVE_U"

@@ -39,10 +39,14 @@ expected_imports() {
     esac
 }
 
+# An import line is the entry's address, a TAB, then columns that differ
+# between binutils versions (the hint; newer ones add the ordinal, <none>
+# when imported by name), the name last.
 imports_of() {
     "$objdump" -p "$1" | awk '
-        /DLL Name:/ { dll = $3 }
-        dll != "" && /^\t[0-9a-f]+\t +[0-9]+ +[^ ]+$/ { print dll "!" $3 }' | sort
+        /DLL Name:/ { dll = $3; next }
+        /^$/ { dll = "" }
+        dll != "" && /^\t[0-9a-f]+\t/ { print dll "!" $NF }' | sort
 }
 
 header_field() {  # program, field name: the value objdump prints for it
