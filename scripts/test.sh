@@ -67,6 +67,13 @@ for target in build/native/tests/fuzz/*_fuzz; do
     fi
 done
 
+# Every run below makes a prefix of its own, each a copy of one made here:
+# wineboot costs minutes where Wine's 32-bit half runs under the emulator.
+template=$(mktemp -d /tmp/kestrin-wine-template.XXXXXX)
+trap 'rm -rf "$template"' EXIT
+(source scripts/wine-prefix.sh && make_wine_template "$template")
+export KESTRIN_WINE_TEMPLATE=$template
+
 echo "=== Windows-side tests under Wine, on the 64-bit programs"
 tests/wine/run-windows-tests.sh build/x86_64 "$results/wine-x86_64"
 for report in build/x86_64/test-bin/*_tests.exe; do
@@ -118,6 +125,7 @@ if [ "$ran" -ne ${#shipping_cases[@]} ]; then
     failed=$((failed + 1))
 fi
 echo "wine-i686/: ${shipping_cases[*]}, on build/i686/bin" >>"$results/builds.txt"
+rm -rf "$template"
 
 echo "=== program files"
 tests/build/check-programs.sh >"$results/program-files.txt" 2>&1

@@ -45,20 +45,40 @@ run_detached() {
     "$WINE" "$@" </dev/null >/dev/null 2>&1
 }
 
-start_wine_prefix() {
-    WINE_ROOT=$(mktemp -d /tmp/kestrin-wine.XXXXXX)
-    trap stop_wine_prefix EXIT
-    export WINEPREFIX=$WINE_ROOT/prefix
+set_wine_environment() {
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export LANG=C.UTF-8
     unset TMPDIR  # Wine 10 aborts at start when it is set
+}
+
+# Makes a new prefix in FOLDER/prefix, as wineboot leaves it, for
+# start_wine_prefix to copy when KESTRIN_WINE_TEMPLATE names FOLDER: where
+# Wine's 32-bit half runs under the emulator, wineboot takes minutes, a copy
+# seconds. Run it in a subshell: it sets WINEPREFIX.
+make_wine_template() {  # folder
+    set_wine_environment
+    export WINEPREFIX=$1/prefix
+    run_detached wineboot --init
+    wineserver -w
+    remove_server_folder
+}
+
+start_wine_prefix() {
+    WINE_ROOT=$(mktemp -d /tmp/kestrin-wine.XXXXXX)
+    trap stop_wine_prefix EXIT
+    export WINEPREFIX=$WINE_ROOT/prefix
+    set_wine_environment
     WINE_DRIVE=$WINE_ROOT/drive
     WINE_DRIVE_U=$WINE_ROOT/drive-u
     mkdir -p "$WINE_DRIVE" "$WINE_DRIVE_U"
 
-    run_detached wineboot --init
-    wineserver -w
+    if [ -n "${KESTRIN_WINE_TEMPLATE:-}" ] && [ -d "$KESTRIN_WINE_TEMPLATE/prefix" ]; then
+        cp -a "$KESTRIN_WINE_TEMPLATE/prefix" "$WINEPREFIX"
+    else
+        run_detached wineboot --init
+        wineserver -w
+    fi
 
     # A new prefix maps z: to the host's root folder: nothing run here may
     # reach it. The test drives stand in its place.

@@ -39,14 +39,15 @@ expected_imports() {
     esac
 }
 
-# An import line is the entry's address, a TAB, then columns that differ
-# between binutils versions (the hint; newer ones add the ordinal, <none>
-# when imported by name), the name last.
+# An import line is a TAB, the entry's address, then columns that differ
+# between binutils versions (Debian 12: a TAB and the hint; Debian 13:
+# blanks, the ordinal, <none> when imported by name, and the hint), the
+# name last.
 imports_of() {
     "$objdump" -p "$1" | awk '
         /DLL Name:/ { dll = $3; next }
         /^$/ { dll = "" }
-        dll != "" && /^\t[0-9a-f]+\t/ { print dll "!" $NF }' | sort
+        dll != "" && /^\t[0-9a-f]+[ \t]/ { print dll "!" $NF }' | sort
 }
 
 header_field() {  # program, field name: the value objdump prints for it
