@@ -22,8 +22,9 @@ passed=0 failed=0 skipped=0
 {
     echo "debian: $(. /etc/os-release && echo "$PRETTY_NAME"), $(cat /etc/debian_version)"
     echo "wine: $(wine --version)"
-    for arch in i686 x86_64; do
-        echo "mingw-w64 gcc ($arch): $($arch-w64-mingw32-g++-posix -dumpfullversion)"
+    # The compiler calls itself "12-posix" or "14-posix": the package says more.
+    for arch in i686 x86-64; do
+        echo "mingw-w64 gcc ($arch): $(dpkg-query -W -f='${Version}' "g++-mingw-w64-$arch-posix")"
     done
     echo "clang (native): $(clang++ -dumpversion)"
 } >"$results/builds.txt"
