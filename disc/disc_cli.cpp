@@ -240,7 +240,7 @@ int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &sea
 int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
 {
     Options options;
-    CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin."};
+    CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin.", "kestrin-disc"};
     app.add_option("STAGING", options.staging, "The folder laid out as the files are to be installed")
         ->required();
     app.add_option("IMAGE", options.image, "The image file to write (not needed with --dry-run)");
