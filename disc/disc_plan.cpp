@@ -93,9 +93,9 @@ void CheckDiscLimits(const std::vector<StagedItem> &staged, DiscPlan *plan)
             plan->notes.push_back(item.path + ": a folder without files; Kestrin installs files, "
                                   "so it is on the disc but not installed");
         else if (Depth(item) == kDeepestFolder + 1)  // what is below it goes with it
-            plan->problems.push_back(item.path + ": a folder without files " + std::to_string(Depth(item)) +
+            plan->problems.push_back(item.path + ": a folder without files, " + std::to_string(Depth(item)) +
                                      " folders deep; a disc holds folders at most " +
-                                     std::to_string(kDeepestFolder) + " deep, so it cannot be on it");
+                                     std::to_string(kDeepestFolder) + " deep, so it cannot be on the disc");
     }
 }
 

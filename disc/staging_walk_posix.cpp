@@ -132,12 +132,12 @@ long StagedFileReader::Read(void *buffer, size_t count)
         const ssize_t n = read(fd_, static_cast<char *>(buffer) + got, count - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return Fail(std::string("cannot be read: ") + std::strerror(errno)), -1;
-        if (n == 0)
-            return Fail("came out short (" + std::to_string(done_ + got) + " of " + std::to_string(size_) +
-                        " bytes): it changed while it was read"),
-                   -1;
+        if (n <= 0) {
+            Fail(n < 0 ? std::string("cannot be read: ") + std::strerror(errno)
+                       : "came out short (" + std::to_string(done_ + got) + " of " + std::to_string(size_) +
+                             " bytes): it changed while it was read");
+            return -1;
+        }
         got += n;
     }
     done_ += got;
