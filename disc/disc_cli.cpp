@@ -207,7 +207,7 @@ int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &sea
         return Refuse(options, {file.problem()}, out, err);
     ProgressLine progress(err, files);
     const std::vector<std::string> problems = WriteDiscImage(
-        plan, {options.staging, options.programs}, file.fd(),
+        plan, {options.staging, options.programs}, file.fd(), options.image,
         [&](uint64_t written, uint64_t total) {
             if (!options.quiet)
                 progress(written, total);

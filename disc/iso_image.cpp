@@ -3,8 +3,6 @@
 #include "disc_names.h"
 #include "staged_stream.h"
 
-#include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -138,20 +136,16 @@ int AddLocalFile(IsoImage *image, IsoDir *parent, const std::string &name, const
     return status;
 }
 
-// A program of the kit, listed now: the folder may link to it.
-int AddProgram(IsoImage *image, IsoDir *root, const std::string &local, const ReadingSeam &seam,
-               ReadingProblems &problems, std::string *why)
+// A program of the kit, listed now: the programs' folder may link to it.
+int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::string &local,
+               const ReadingSeam &seam, ReadingProblems &problems, std::string *why)
 {
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (!realpath(local.c_str(), resolved) || stat(resolved, &info) != 0) {
-        *why = std::string("cannot be read: ") + std::strerror(errno);
+    ListedFile listed;
+    if (!ListFile(local, &listed, why))
         return ISO_FILE_ERROR;
-    }
-    const int64_t modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    const std::string discName = DeriveDiscName(local.substr(local.rfind('/') + 1), false);  // as the plan reserved it
-    const int status = AddLocalFile(image, root, discName, resolved, static_cast<uint64_t>(info.st_size),
-                                    modified, seam, problems);
+    const std::string discName = DeriveDiscName(program, false);  // as the plan reserved it
+    const int status =
+        AddLocalFile(image, root, discName, listed.path, listed.size, listed.modified, seam, problems);
     if (status < 0)
         *why = Describe(status);
     return status;
@@ -185,7 +179,7 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
     for (const char *program : kKitPrograms) {
         const std::string local = sources.programs + "/" + program;
         std::string why;
-        if (AddProgram(image, root, local, seam, reading, &why) < 0)
+        if (AddProgram(image, root, program, local, seam, reading, &why) < 0)
             problems.push_back(local + ": " + why);
     }
     int status = AddMemoryFile(image, root, kInstallListName, plan.installList);
@@ -213,7 +207,8 @@ IsoWriteOpts *PlainLevelOneOptions()
     return options;
 }
 
-std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const ImageProgress &progress)
+std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &imageName,
+                                        const ImageProgress &progress)
 {
     std::vector<std::string> problems;
     IsoWriteOpts *options = PlainLevelOneOptions();
@@ -239,7 +234,7 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const ImageProg
             for (ssize_t done = 0; done < n;) {
                 const ssize_t w = write(fd, block + done, n - done);
                 if (w < 0) {
-                    problems.push_back(std::string("the image cannot be written: ") + std::strerror(errno));
+                    problems.push_back(imageName + ": cannot be written: " + std::strerror(errno));
                     writeFailed = true;
                     source->cancel(source);
                     break;
@@ -254,7 +249,7 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const ImageProg
     source->free_data(source);
     std::free(source);
     if (!writeFailed && written != total)
-        problems.push_back("the image came out short (" + std::to_string(written) + " of " +
+        problems.push_back(imageName + ": the image came out short (" + std::to_string(written) + " of " +
                            std::to_string(total) + " bytes)");
     return problems;
 }
@@ -262,7 +257,8 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const ImageProg
 }  // namespace
 
 std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources &sources, int fd,
-                                        const ImageProgress &progress, const ReadingSeam &seam)
+                                        const std::string &imageName, const ImageProgress &progress,
+                                        const ReadingSeam &seam)
 {
     if (iso_init() < 0)
         return {"libisofs cannot be started"};
@@ -277,7 +273,7 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
     ReadingProblems reading;
     std::vector<std::string> problems = BuildTree(image, plan, sources, seam, reading);
     if (problems.empty()) {
-        problems = WriteImageFile(image, fd, progress);
+        problems = WriteImageFile(image, fd, imageName, progress);
         for (const std::string &message : TakeMessages())
             problems.push_back(message);
         // A file not as listed is the cause; what libisofs says of it

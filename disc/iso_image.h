@@ -21,6 +21,7 @@ using ImageProgress = std::function<void(uint64_t bytesWritten, uint64_t bytesTo
 // Writes the planned disc to the file open at fd, reading each staged file
 // and program as it goes; a file that is not as listed fails the write.
 // Returns the problems, none on success: then fd holds the whole image.
-// Naming the file is the caller's part.
+// Naming the file is the caller's part; imageName is what messages call it.
 std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources &sources, int fd,
-                                        const ImageProgress &progress, const ReadingSeam &seam = {});
+                                        const std::string &imageName, const ImageProgress &progress,
+                                        const ReadingSeam &seam = {});

@@ -17,6 +17,17 @@ struct StagingWalk {
 
 StagingWalk WalkStaging(const std::string &staging);
 
+// A file from outside the staging folder (a program of the kit), listed
+// with its links resolved, as the reader below needs it.
+struct ListedFile {
+    std::string path;  // links resolved
+    uint64_t size = 0;
+    int64_t modified = 0;
+};
+
+// The file at path, or false with why.
+bool ListFile(const std::string &path, ListedFile *listed, std::string *why);
+
 // Where a test changes a staged file between its listing and its reading,
 // or while it is read, so that those races come out the same every run.
 // Each is given the file's path; empty ones do nothing.

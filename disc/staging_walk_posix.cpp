@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -88,6 +90,18 @@ StagingWalk WalkStaging(const std::string &staging)
     }
     WalkFolder(staging, "", &walk);
     return walk;
+}
+
+bool ListFile(const std::string &path, ListedFile *listed, std::string *why)
+{
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (!realpath(path.c_str(), resolved) || stat(resolved, &info) != 0) {
+        *why = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    *listed = {resolved, static_cast<uint64_t>(info.st_size), Modified(info)};
+    return true;
 }
 
 StagedFileReader::StagedFileReader(std::string path, uint64_t size, int64_t modified,

@@ -486,7 +486,8 @@ TEST_F(DiscCli, AWriteThatFailsKeepsTheOldImage)
         setrlimit(RLIMIT_FSIZE, &before);
         signal(SIGXFSZ, previous);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find("cannot be written: File too large"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(image.string() + ": cannot be written: File too large"), std::string::npos)
+            << result.err;
         ExpectOnlyTheOldImage(naming == ImageFile::Naming::Named ? "named" : "unnamed");
     }
 }
