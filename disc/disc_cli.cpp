@@ -13,11 +13,8 @@
 #include "install_list.h"
 #include "iso_image.h"
 #include "list_preview.h"
-#include "staging_walk.h"
-
-#ifndef KESTRIN_DISC_PROGRAMS
-#define KESTRIN_DISC_PROGRAMS "build/i686/bin"
-#endif
+#include "programs_folder.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -27,10 +24,24 @@ const int kWritten = 0;
 const int kRefused = 2;
 
 struct Options {
-    std::string staging, image, installRoot, label, programs = KESTRIN_DISC_PROGRAMS;
+    std::string staging, image, installRoot, label, programs;  // programs: empty for the default
     int codePage = 1252;
     bool noAutorun = false, dryRun = false, json = false, quiet = false;
 };
+
+// A message as one line: a control character in a name (a line feed, a
+// TAB) shown as the preview shows it, <LF>, <TAB>; other bytes as they are.
+std::string OneLine(const std::string &message)
+{
+    std::string line;
+    for (char c : message) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            line += MakeVisible(std::string(1, c));
+        else
+            line += c;
+    }
+    return line;
+}
 
 // The drive root that an entry's folder step enters, then the folders it
 // makes there, as the preview reads them.
@@ -154,21 +165,27 @@ std::string JsonText(const ordered_json &report)
     return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-// A report that did not reach its reader is a failure of the run.
-int Finish(std::ostream &out, std::ostream &err, int status)
+// Whether the report reached its reader; a report that did not is a
+// failure of the run.
+bool Reported(std::ostream &out, std::ostream &err)
 {
     out.flush();
     if (out)
-        return status;
+        return true;
     err << "kestrin-disc: cannot write the report to standard output\n";
-    return kRefused;
+    return false;
+}
+
+int Finish(std::ostream &out, std::ostream &err, int status)
+{
+    return Reported(out, err) ? status : kRefused;
 }
 
 int Refuse(const Options &options, const std::vector<std::string> &problems, std::ostream &out,
            std::ostream &err)
 {
     for (const std::string &problem : problems)
-        err << "kestrin-disc: " << problem << "\n";
+        err << "kestrin-disc: " << OneLine(problem) << "\n";
     if (options.json)
         out << JsonText({{"problems", problems}, {"status", kRefused}});
     else
@@ -176,12 +193,54 @@ int Refuse(const Options &options, const std::vector<std::string> &problems, std
     return Finish(out, err, kRefused);
 }
 
+// Writes the image under no name, reports it, and only then puts it at
+// IMAGE: any failure before leaves IMAGE as it was.
+int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &seams, std::ostream &out,
+              std::ostream &err)
+{
+    size_t files = 0;
+    uint64_t bytes = 0;
+    for (const PlannedItem &item : plan.items)
+        files += !item.folder, bytes += item.size;
+    ImageFile file(options.image, seams.naming);
+    if (file.fd() < 0)
+        return Refuse(options, {file.problem()}, out, err);
+    ProgressLine progress(err, files);
+    const std::vector<std::string> problems = WriteDiscImage(
+        plan, {options.staging, options.programs}, file.fd(), options.image,
+        [&](uint64_t written, uint64_t total) {
+            if (!options.quiet)
+                progress(written, total);
+        },
+        seams.reading);
+    if (!problems.empty())
+        return Refuse(options, problems, out, err);
+
+    if (options.json) {
+        ordered_json report = PlanJson(options, plan);
+        report["written"] = {{"files", files}, {"bytes", bytes}};
+        out << JsonText(report);
+    } else if (!options.quiet) {
+        out << "kestrin-disc: wrote " << OneLine(options.image) << ": " << files << " files (" << bytes
+            << " bytes) to install to " << OneLine(options.installRoot) << ", volume " << plan.volumeId
+            << "\n";
+    }
+    if (!Reported(out, err))
+        return kRefused;
+    const std::string why = file.Commit();
+    if (!why.empty()) {
+        err << "kestrin-disc: " << OneLine(why) << "\n";
+        return kRefused;
+    }
+    return kWritten;
+}
+
 }  // namespace
 
-int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
 {
     Options options;
-    CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin."};
+    CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin.", "kestrin-disc"};
     app.add_option("STAGING", options.staging, "The folder laid out as the files are to be installed")
         ->required();
     app.add_option("IMAGE", options.image, "The image file to write (not needed with --dry-run)");
@@ -190,22 +249,26 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
         ->required();
     app.add_option("--label", options.label, "The volume label (default: the last folder of the root)");
     app.add_option("--programs", options.programs,
-                   "The folder with Kestrin.exe, Tandel.exe and Home.exe")
-        ->capture_default_str();
+                   "The folder with Kestrin.exe, Tandel.exe and Home.exe (default: "
+                   "../share/kestrin/programs beside this program, else a build tree's build/i686/bin)");
     app.add_flag("--no-autorun", options.noAutorun, "Leave AUTORUN.INF out");
     app.add_option("--code-page", options.codePage, "The Windows ANSI code page of the names")
         ->capture_default_str();
     app.add_flag("--dry-run", options.dryRun, "Show the plan and the list's preview; write nothing");
     app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
     app.add_flag("--quiet", options.quiet, "No progress and no summary");
+    app.set_version_flag("--version", std::string("kestrin-disc ") + KESTRIN_VERSION);
     try {
         app.parse(argc, argv);
         if (options.image.empty() && !options.dryRun)
             throw CLI::RequiredError("IMAGE");
+    } catch (const CLI::CallForVersion &e) {
+        out << e.what() << "\n";
+        return Finish(out, err, kWritten);
     } catch (const CLI::ParseError &e) {
         if (e.get_exit_code() == 0) {
             out << app.help();
-            return kWritten;
+            return Finish(out, err, kWritten);
         }
         err << "kestrin-disc: " << e.what() << "\nRun 'kestrin-disc --help' for the options.\n";
         return kRefused;
@@ -224,7 +287,7 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
         return Refuse(options, plan.problems, out, err);
     if (!options.quiet)
         for (const std::string &note : plan.notes)
-            err << "kestrin-disc: note: " << note << "\n";
+            err << "kestrin-disc: note: " << OneLine(note) << "\n";
 
     if (options.dryRun) {
         if (options.json)
@@ -234,26 +297,7 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
         return Finish(out, err, kWritten);
     }
 
-    size_t files = 0;
-    uint64_t bytes = 0;
-    for (const PlannedItem &item : plan.items)
-        files += !item.folder, bytes += item.size;
-    ProgressLine progress(err, files);
-    const std::vector<std::string> problems = WriteDiscImage(
-        plan, {options.staging, options.programs}, options.image,
-        [&](uint64_t written, uint64_t total) {
-            if (!options.quiet)
-                progress(written, total);
-        });
-    if (!problems.empty())
-        return Refuse(options, problems, out, err);
-    if (options.json) {
-        ordered_json report = PlanJson(options, plan);
-        report["written"] = {{"files", files}, {"bytes", bytes}};
-        out << JsonText(report);
-    } else if (!options.quiet) {
-        out << "kestrin-disc: wrote " << options.image << ": " << files << " files (" << bytes
-            << " bytes) to install to " << options.installRoot << ", volume " << plan.volumeId << "\n";
-    }
-    return Finish(out, err, kWritten);
+    if (options.programs.empty())
+        options.programs = DefaultProgramsFolder();
+    return MakeImage(options, plan, seams, out, err);
 }

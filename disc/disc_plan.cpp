@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "autorun.h"
 #include "code_page.h"
@@ -42,6 +43,60 @@ std::string UpperCase(const std::string &bytes, int codePage)
     for (char c : bytes)
         upper += static_cast<char>(UpperCaseInCodePage(static_cast<unsigned char>(c), codePage));
     return upper;
+}
+
+// The folders below the disc's root that hold an item: 1 for a file in the
+// root, a folder counted with itself.
+long Depth(const StagedItem &item)
+{
+    return std::count(item.path.begin(), item.path.end(), '/') + (item.folder ? 1 : 0);
+}
+
+std::string Grouped(uint64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+// What ISO 9660 level 1 cannot hold: a file deeper than 7 folders or of 4
+// GiB or more, and more folders than the path table can number. A folder
+// without files is noted, or refused where it would be too deep to be on
+// the disc at all (its files, if any, are refused themselves).
+void CheckDiscLimits(const std::vector<StagedItem> &staged, DiscPlan *plan)
+{
+    std::set<std::string> holdingFiles;
+    size_t folders = 1;  // the root
+    for (const StagedItem &item : staged) {
+        if (item.folder) {
+            if (++folders == kMostFolders + 1)
+                plan->problems.push_back(item.path + ": the disc's " + Grouped(folders) +
+                                         "th folder, its root counted; its path table numbers at most " +
+                                         Grouped(kMostFolders));
+            continue;
+        }
+        for (std::string up = ParentOf(item.path); !up.empty(); up = ParentOf(up))
+            holdingFiles.insert(up);
+        if (Depth(item) > kDeepestFolder)
+            plan->problems.push_back(item.path + ": " + std::to_string(Depth(item)) +
+                                     " folders deep; a disc holds at most " + std::to_string(kDeepestFolder));
+        if (item.size >= kFileSizeLimit)
+            plan->problems.push_back(item.path + ": " + Grouped(item.size) +
+                                     " bytes; a file on the disc must be smaller than 4 GiB (" +
+                                     Grouped(kFileSizeLimit) + " bytes)");
+    }
+    for (const StagedItem &item : staged) {
+        if (!item.folder || holdingFiles.count(item.path))
+            continue;
+        if (Depth(item) <= kDeepestFolder)
+            plan->notes.push_back(item.path + ": a folder without files; Kestrin installs files, "
+                                  "so it is on the disc but not installed");
+        else if (Depth(item) == kDeepestFolder + 1)  // what is below it goes with it
+            plan->problems.push_back(item.path + ": a folder without files, " + std::to_string(Depth(item)) +
+                                     " folders deep; a disc holds folders at most " +
+                                     std::to_string(kDeepestFolder) + " deep, so it cannot be on the disc");
+    }
 }
 
 }  // namespace
@@ -155,12 +210,11 @@ DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &set
     }
 
     std::map<std::string, std::string> discPaths{{"", ""}}, installPaths{{"", root}};
-    std::map<std::string, bool> holdsFiles;
     std::vector<InstallEntry> entries;
     for (size_t i = 0; i < staged.size(); ++i) {
         const StagedItem &item = staged[i];
         const std::string parent = ParentOf(item.path), name = NameOf(item.path);
-        PlannedItem planned{item.path, item.folder, item.size, {}, {}};
+        PlannedItem planned{item.path, item.folder, item.size, item.modified, {}, {}};
         planned.discPath = (parent.empty() ? "" : discPaths[parent] + "\\") + discNames[i];
         std::string nameBytes;
         why = CheckWindowsName(name);
@@ -169,17 +223,10 @@ DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &set
         if (!why.empty())
             plan.problems.push_back(item.path + ": " + why);
         const std::string installPath = installPaths[parent] + "\\" + nameBytes;
-        const long folders = std::count(item.path.begin(), item.path.end(), '/') + (item.folder ? 1 : 0);
         if (item.folder) {
             discPaths[item.path] = planned.discPath;
             installPaths[item.path] = installPath;
         } else {
-            for (std::string up = parent; !up.empty(); up = ParentOf(up))
-                holdsFiles[up] = true;
-            if (folders > kDeepestFolder)
-                plan.problems.push_back(item.path + ": " + std::to_string(folders) +
-                                        " folders deep; a disc holds at most " +
-                                        std::to_string(kDeepestFolder));
             if (installPath.size() > kLongestInstallPath)
                 plan.problems.push_back(item.path + ": the install path has " +
                                         std::to_string(installPath.size()) +
@@ -190,10 +237,7 @@ DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &set
         }
         plan.items.push_back(planned);
     }
-    for (const StagedItem &item : staged)
-        if (item.folder && !holdsFiles[item.path])
-            plan.notes.push_back(item.path + ": a folder without files; Kestrin installs files, "
-                                 "so it is on the disc but not installed");
+    CheckDiscLimits(staged, &plan);
     if (entries.empty())
         plan.problems.push_back("the staging folder holds no file to install");
     if (!plan.problems.empty())

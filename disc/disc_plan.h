@@ -12,6 +12,7 @@ struct StagedItem {
     std::string path;  // relative to the staging folder, "/" between names, UTF-8
     bool folder = false;
     uint64_t size = 0;
+    int64_t modified = 0;  // nanoseconds since 1970 as listed, so a later read can tell a change
 };
 
 struct DiscSettings {
@@ -25,6 +26,7 @@ struct PlannedItem {
     std::string stagedPath;   // as staged
     bool folder = false;
     uint64_t size = 0;
+    int64_t modified = 0;     // as listed
     std::string discPath;     // relative to the disc's root, backslashes
     std::string installPath;  // files only; code-page bytes
 };
@@ -46,6 +48,12 @@ const char kAutorunName[] = "AUTORUN.INF";
 
 // Folders that level-1 names allow below the disc's root.
 const int kDeepestFolder = 7;
+
+// The path table numbers folders, the root among them, in 16 bits.
+const size_t kMostFolders = 65535;
+
+// A level-1 file is one extent, its size a 32-bit number.
+const uint64_t kFileSizeLimit = uint64_t(1) << 32;
 
 // Checks an install root: a drive letter, a colon, a backslash and folders
 // with names Windows can hold. Empty when it is fine, else why not.

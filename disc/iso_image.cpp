@@ -1,9 +1,8 @@
 #include "iso_image.h"
 
 #include "disc_names.h"
+#include "staged_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 // Without libburn, libisofs declares the burn_source that hands out the image.
 #define LIBISOFS_WITHOUT_LIBBURN yes
@@ -54,9 +54,107 @@ int AddMemoryFile(IsoImage *image, IsoDir *root, const char *name, const std::st
     return iso_image_add_new_file(image, root, name, stream, nullptr);
 }
 
+// What the readers of files find wrong, told from libisofs' writer thread.
+class ReadingProblems {
+public:
+    void Add(const std::string &problem)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        problems_.push_back(problem);
+    }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::move(problems_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> problems_;
+};
+
+struct FileBehindStream {
+    StagedFileReader reader;
+    ReadingProblems &problems;
+};
+
+FileBehindStream &Behind(void *file)
+{
+    return *static_cast<FileBehindStream *>(file);
+}
+
+extern "C" {
+static int OpenFile(void *file)
+{
+    if (Behind(file).reader.Open())
+        return 1;
+    Behind(file).problems.Add(Behind(file).reader.problem());
+    return ISO_FILE_ERROR;
+}
+
+static int ReadFile(void *file, void *buffer, size_t count)
+{
+    const long n = Behind(file).reader.Read(buffer, count);
+    if (n >= 0)
+        return static_cast<int>(n);
+    Behind(file).problems.Add(Behind(file).reader.problem());
+    return ISO_FILE_READ_ERROR;
+}
+
+static int CloseFile(void *file)
+{
+    const bool hadProblem = !Behind(file).reader.problem().empty();
+    if (Behind(file).reader.Close())
+        return 1;
+    if (!hadProblem)
+        Behind(file).problems.Add(Behind(file).reader.problem());
+    return ISO_FILE_ERROR;
+}
+
+static void FreeFile(void *file)
+{
+    delete &Behind(file);
+}
+}
+
+// A file of the disc read from a local file as it was listed.
+int AddLocalFile(IsoImage *image, IsoDir *parent, const std::string &name, const std::string &path,
+                 uint64_t size, int64_t modified, const ReadingSeam &seam, ReadingProblems &problems)
+{
+    StagedStreamSource source{new FileBehindStream{{path, size, modified, seam}, problems},
+                              static_cast<long long>(size), OpenFile, ReadFile, CloseFile, FreeFile};
+    IsoStream *stream = nullptr;
+    int status = NewStagedStream(&source, &stream);
+    if (status < 0) {
+        FreeFile(source.file);
+        return status;
+    }
+    // The new file takes over the stream's one reference.
+    status = iso_image_add_new_file(image, parent, name.c_str(), stream, nullptr);
+    if (status < 0)
+        iso_stream_unref(stream);
+    return status;
+}
+
+// A program of the kit, listed now: the programs' folder may link to it.
+int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::string &local,
+               const ReadingSeam &seam, ReadingProblems &problems, std::string *why)
+{
+    ListedFile listed;
+    if (!ListFile(local, &listed, why))
+        return ISO_FILE_ERROR;
+    const std::string discName = DeriveDiscName(program, false);  // as the plan reserved it
+    const int status =
+        AddLocalFile(image, root, discName, listed.path, listed.size, listed.modified, seam, problems);
+    if (status < 0)
+        *why = Describe(status);
+    return status;
+}
+
 // Builds the image tree: the staged folders and files under the names the
 // plan gave them, then the kit's own files in the root.
-std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const ImageSources &sources)
+std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const ImageSources &sources,
+                                   const ReadingSeam &seam, ReadingProblems &reading)
 {
     std::vector<std::string> problems;
     IsoDir *root = iso_image_get_root(image);
@@ -66,28 +164,23 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
         const std::string parentPath = slash == std::string::npos ? "" : item.discPath.substr(0, slash);
         const std::string name = item.discPath.substr(slash == std::string::npos ? 0 : slash + 1);
         IsoDir *parent = folders[parentPath];
+        const std::string local = sources.staging + "/" + item.stagedPath;
         int status;
         if (item.folder) {
             IsoDir *dir = nullptr;
             status = iso_tree_add_new_dir(parent, name.c_str(), &dir);
             folders[item.discPath] = dir;
         } else {
-            const std::string local = sources.staging + "/" + item.stagedPath;
-            status = iso_tree_add_new_node(image, parent, name.c_str(), local.c_str(), nullptr);
+            status = AddLocalFile(image, parent, name, local, item.size, item.modified, seam, reading);
         }
         if (status < 0)
-            problems.push_back(sources.staging + "/" + item.stagedPath + ": " + Describe(status));
+            problems.push_back(local + ": " + Describe(status));
     }
     for (const char *program : kKitPrograms) {
         const std::string local = sources.programs + "/" + program;
-        if (access(local.c_str(), R_OK) != 0) {
-            problems.push_back(local + ": cannot be read: " + std::strerror(errno));
-            continue;
-        }
-        const std::string discName = DeriveDiscName(program, false);  // as the plan reserved it
-        const int status = iso_tree_add_new_node(image, root, discName.c_str(), local.c_str(), nullptr);
-        if (status < 0)
-            problems.push_back(local + ": " + Describe(status));
+        std::string why;
+        if (AddProgram(image, root, program, local, seam, reading, &why) < 0)
+            problems.push_back(local + ": " + why);
     }
     int status = AddMemoryFile(image, root, kInstallListName, plan.installList);
     if (status < 0)
@@ -114,7 +207,7 @@ IsoWriteOpts *PlainLevelOneOptions()
     return options;
 }
 
-std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &temporary,
+std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &imageName,
                                         const ImageProgress &progress)
 {
     std::vector<std::string> problems;
@@ -141,7 +234,7 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::stri
             for (ssize_t done = 0; done < n;) {
                 const ssize_t w = write(fd, block + done, n - done);
                 if (w < 0) {
-                    problems.push_back(temporary + ": cannot be written: " + std::strerror(errno));
+                    problems.push_back(imageName + ": cannot be written: " + std::strerror(errno));
                     writeFailed = true;
                     source->cancel(source);
                     break;
@@ -156,29 +249,17 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::stri
     source->free_data(source);
     std::free(source);
     if (!writeFailed && written != total)
-        problems.push_back(temporary + ": the image came out short (" + std::to_string(written) + " of " +
+        problems.push_back(imageName + ": the image came out short (" + std::to_string(written) + " of " +
                            std::to_string(total) + " bytes)");
     return problems;
 }
 
-// libisofs takes local files by absolute path only.
-std::string Absolute(const std::string &path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char *here = getcwd(nullptr, 0);
-    const std::string absolute = here ? std::string(here) + "/" + path : path;
-    std::free(here);
-    return absolute;
-}
-
 }  // namespace
 
-std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources &given,
-                                        const std::string &imagePath, const ImageProgress &progress)
+std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources &sources, int fd,
+                                        const std::string &imageName, const ImageProgress &progress,
+                                        const ReadingSeam &seam)
 {
-    const ImageSources sources{Absolute(given.staging), Absolute(given.programs)};
-    std::vector<std::string> problems;
     if (iso_init() < 0)
         return {"libisofs cannot be started"};
     iso_set_msgs_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
@@ -189,31 +270,17 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
         iso_finish();
         return {"libisofs cannot make an image"};
     }
-    problems = BuildTree(image, plan, sources);
-
-    std::string temporary = imagePath + ".partial-XXXXXX";
-    int fd = -1;
+    ReadingProblems reading;
+    std::vector<std::string> problems = BuildTree(image, plan, sources, seam, reading);
     if (problems.empty()) {
-        fd = mkstemp(&temporary[0]);
-        if (fd < 0)
-            problems.push_back(imagePath + ": no file can be made beside it: " + std::strerror(errno));
-    }
-    if (fd >= 0) {
-        problems = WriteImageFile(image, fd, temporary, progress);
+        problems = WriteImageFile(image, fd, imageName, progress);
         for (const std::string &message : TakeMessages())
             problems.push_back(message);
-        const bool synced = fsync(fd) == 0;
-        const int syncError = errno;
-        if (close(fd) != 0 || !synced)
-            problems.push_back(temporary + ": cannot be written: " + std::strerror(synced ? errno : syncError));
-        // mkstemp makes the file for its owner alone; an image is an ordinary file.
-        const mode_t mask = umask(0);
-        umask(mask);
-        chmod(temporary.c_str(), 0666 & ~mask);
-        if (problems.empty() && rename(temporary.c_str(), imagePath.c_str()) != 0)
-            problems.push_back(imagePath + ": cannot be written: " + std::strerror(errno));
-        if (!problems.empty())
-            unlink(temporary.c_str());
+        // A file not as listed is the cause; what libisofs says of it
+        // names only the disc path.
+        std::vector<std::string> causes = reading.Take();
+        if (!causes.empty())
+            problems = std::move(causes);
     }
     iso_image_unref(image);
     iso_finish();

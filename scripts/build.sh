@@ -6,9 +6,10 @@
 #   native/  kestrin-preview and kestrin-disc for Linux (a release build,
 #            bin/), and the unit tests and fuzz targets under the sanitizers
 #
-#   scripts/build.sh [all | programs]
+#   scripts/build.sh [all | programs | package]
 # "programs" builds only what the demo needs: the two program folders, the
-# tests' recorder and kestrin-disc.
+# tests' recorder and kestrin-disc. "package" builds everything, then the
+# Debian package build/packages/kestrin_VERSION_ARCH.deb (made with CPack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
@@ -39,3 +40,12 @@ fi
 
 ninja --quiet -C build/x86_64
 ninja --quiet -C build/native
+
+if [ "$what" = package ]; then
+    rm -rf build/packages build/native/cpack
+    (cd build/native && cpack -G DEB -B cpack >cpack.log 2>&1) ||
+        { cat build/native/cpack.log; exit 1; }
+    mkdir -p build/packages
+    cp build/native/cpack/*.deb build/packages/
+    ls build/packages/*.deb
+fi

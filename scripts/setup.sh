@@ -16,6 +16,8 @@ packages=(
     libisofs-dev pkg-config                   # kestrin-disc writes its images with libisofs
     xorriso                                   # the disc tests extract images; the disc bench
     python3-pil                               # LAUNCHER_ICON: a publisher's .png or .ico
+    dpkg-dev file help2man                    # the Debian package: its dependencies, its manual pages
+    lintian                                   # the package test checks it
 )
 
 sudo=""

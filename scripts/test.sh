@@ -3,7 +3,8 @@
 #   - the pure byte logic natively, under AddressSanitizer and UBSan;
 #   - each libFuzzer target for a few seconds (FUZZ_SECONDS, default 5);
 #   - the Windows-side tests under Wine, on the real programs;
-#   - checks on the program files themselves.
+#   - checks on the program files themselves;
+#   - the Debian package: its files, lintian, and a disc made with it.
 # Ends with one line "tests: N passed, N failed, N skipped"; exits non-zero
 # when anything failed.
 set -uo pipefail
@@ -135,6 +136,22 @@ cat "$results/program-files.txt"
 passed=$((passed + $(grep -c '^ok' "$results/program-files.txt")))
 failed=$((failed + $(grep -c '^not ok' "$results/program-files.txt")))
 if [ $status -ne 0 ] && ! grep -q '^not ok' "$results/program-files.txt"; then
+    failed=$((failed + 1))  # the checks themselves could not run
+fi
+
+echo "=== the Debian package"
+if scripts/build.sh package >"$results/package-build.txt" 2>&1; then
+    tests/package/check-package.sh >"$results/package.txt" 2>&1
+    status=$?
+else
+    status=1
+    { tail -n 20 "$results/package-build.txt"; echo "not ok - package: scripts/build.sh package failed"; } \
+        >"$results/package.txt"
+fi
+cat "$results/package.txt"
+passed=$((passed + $(grep -c '^ok' "$results/package.txt")))
+failed=$((failed + $(grep -c '^not ok' "$results/package.txt")))
+if [ $status -ne 0 ] && ! grep -q '^not ok' "$results/package.txt"; then
     failed=$((failed + 1))  # the checks themselves could not run
 fi
 

@@ -1,9 +1,14 @@
 // kestrin-disc from its command line to the image file: what is written,
-// what is refused (exit 2, no image and no temporary file left), the dry
+// what is refused (exit 2, no image and no temporary file left, an older
+// image kept), files that change while they are read, signals, the dry
 // run, JSON and --quiet. Each test works in a fresh folder under the
 // system's temporary folder; images are read back with xorriso.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "disc_cli.h"
+#include "programs_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,23 +64,38 @@ public:
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    Result Run(std::vector<std::string> arguments)
+    Result Run(std::vector<std::string> arguments, const DiscSeams &seams = {})
     {
         arguments.insert(arguments.begin(), "kestrin-disc");
         std::vector<const char *> argv;
         for (const std::string &a : arguments)
             argv.push_back(a.c_str());
         std::ostringstream out, err;
-        const int status = RunDisc(static_cast<int>(argv.size()), argv.data(), out, err);
+        const int status = RunDisc(static_cast<int>(argv.size()), argv.data(), out, err, seams);
         return {status, out.str(), err.str()};
     }
 
-    Result Make(std::vector<std::string> more = {})
+    Result Make(std::vector<std::string> more = {}, const DiscSeams &seams = {})
     {
         std::vector<std::string> arguments = {staging, image, "--install-to", "C:\\ORVALON",
                                               "--programs", programs};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return Run(arguments);
+        return Run(arguments, seams);
+    }
+
+    static std::string Read(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // An image from an earlier run at IMAGE, which every failure must keep.
+    const std::string oldImage = "an older image, to be kept whole";
+    void PlaceOldImage() { Write(image, oldImage); }
+    void ExpectOnlyTheOldImage(const std::string &what)
+    {
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"disc.iso"}) << what;
+        EXPECT_EQ(Read(image), oldImage) << what;
     }
 
     // Every file and folder in the output folder, the image's included.
@@ -174,10 +195,11 @@ TEST_F(DiscCli, RefusalsExitWith2AndLeaveNoImage)
         SetUp();
         std::vector<std::string> more;
         c.spoil(this, &more);
+        PlaceOldImage();
         const Result result = Make(more);
         EXPECT_EQ(result.status, 2) << c.what;
         EXPECT_NE(result.err.find(c.named), std::string::npos) << c.what << ": " << result.err;
-        EXPECT_TRUE(OutputFolder().empty()) << c.what;
+        ExpectOnlyTheOldImage(c.what);
     }
 }
 
@@ -254,20 +276,29 @@ TEST_F(DiscCli, AnImageInsideTheStagingFolderIsRefused)
     EXPECT_EQ(Make().status, 0);
 }
 
-// A report that cannot be written fails the run, as the preview's does.
-TEST_F(DiscCli, AnUnwritableReportExitsWith2)
+// A report that cannot be written fails the run, as the preview's does,
+// and the image it would have reported stays where it is not: an older
+// one at IMAGE is kept.
+TEST_F(DiscCli, AnUnwritableReportExitsWith2AndKeepsTheOldImage)
 {
-    const std::string arguments[] = {"kestrin-disc", staging, "--install-to", "C:\\ORVALON", "--dry-run"};
-    for (bool json : {false, true}) {
-        std::vector<const char *> argv;
-        for (const std::string &a : arguments)
-            argv.push_back(a.c_str());
-        if (json)
-            argv.push_back("--json");
-        std::ostream full(nullptr);  // every write fails
-        std::ostringstream err;
-        EXPECT_EQ(RunDisc(static_cast<int>(argv.size()), argv.data(), full, err), 2) << json;
-        EXPECT_NE(err.str().find("cannot write the report"), std::string::npos) << err.str();
+    for (bool dryRun : {true, false}) {
+        for (bool json : {false, true}) {
+            const std::string what = std::string(dryRun ? "dry run" : "image") + (json ? ", json" : "");
+            std::vector<std::string> arguments = {"kestrin-disc", staging, "--install-to", "C:\\ORVALON",
+                                                  "--programs", programs};
+            arguments.push_back(dryRun ? "--dry-run" : image.string());
+            if (json)
+                arguments.push_back("--json");
+            std::vector<const char *> argv;
+            for (const std::string &a : arguments)
+                argv.push_back(a.c_str());
+            PlaceOldImage();
+            std::ostream full(nullptr);  // every write fails
+            std::ostringstream err;
+            EXPECT_EQ(RunDisc(static_cast<int>(argv.size()), argv.data(), full, err), 2) << what;
+            EXPECT_NE(err.str().find("cannot write the report"), std::string::npos) << err.str();
+            ExpectOnlyTheOldImage(what);
+        }
     }
 }
 
@@ -276,6 +307,259 @@ TEST_F(DiscCli, WrongArgumentsAreRefused)
     EXPECT_EQ(Run({staging}).status, 2);                                        // no --install-to
     EXPECT_EQ(Run({staging, "--install-to", "C:\\ORVALON"}).status, 2);         // no IMAGE
     EXPECT_EQ(Run({staging, "--install-to", "C:\\ORVALON", "--code-page", "x"}).status, 2);
+}
+
+TEST_F(DiscCli, VersionIsTold)
+{
+    const Result result = Run({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, std::string("kestrin-disc ") + KESTRIN_VERSION + "\n");
+}
+
+// A staged file that is not, when it is read, what the walk listed: each
+// case changes site/index.html at a point of the reading, through the
+// reading seam, so the race comes out the same every run.
+struct ChangeCase {
+    const char *what;
+    bool whileRead;  // else between the listing and the opening
+    void (*change)(const fs::path &file);
+    const char *why;
+};
+
+TEST_F(DiscCli, AFileNotAsListedFailsTheRunNamingIt)
+{
+    const ChangeCase cases[] = {
+        {"cut short before it is read", false, [](const fs::path &f) { fs::resize_file(f, 3); },
+         "changed since it was listed"},
+        {"rewritten with as many bytes", false,
+         [](const fs::path &f) {
+             Write(f, std::string(fs::file_size(f), 'x'));
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             utimensat(AT_FDCWD, f.c_str(), times, 0);
+         },
+         "changed since it was listed"},
+        {"cut short while it is read", true, [](const fs::path &f) { fs::resize_file(f, 4096); },
+         "came out short"},
+        {"grown while it is read", true,
+         [](const fs::path &f) { std::ofstream(f, std::ios::app | std::ios::binary) << "more"; },
+         "changed while it was read"},
+        {"swapped for a FIFO", false,
+         [](const fs::path &f) {
+             fs::remove(f);
+             mkfifo(f.c_str(), 0644);
+         },
+         "not a file or folder"},
+        {"swapped for a link", false,
+         [](const fs::path &f) {
+             fs::rename(f, f.string() + ".moved");
+             fs::create_symlink(f.filename().string() + ".moved", f);
+         },
+         "a link"},
+        {"removed", false, [](const fs::path &f) { fs::remove(f); }, "cannot be read"},
+    };
+    for (const ChangeCase &c : cases) {
+        for (ImageFile::Naming naming : {ImageFile::Naming::UnnamedWherePossible, ImageFile::Naming::Named}) {
+            TearDown();
+            SetUp();
+            const fs::path file = staging / "site" / "index.html";
+            Write(file, std::string(3 * 65536, 'i'));  // read in more than one piece
+            PlaceOldImage();
+            bool changed = false;
+            const auto change = [&](const std::string &path) {
+                if (path == file.string() && !changed) {
+                    changed = true;
+                    c.change(file);
+                }
+            };
+            DiscSeams seams;
+            seams.naming = naming;
+            (c.whileRead ? seams.reading.afterRead : seams.reading.beforeOpen) = change;
+            alarm(60);  // an open that blocks fails the test rather than hanging it
+            const Result result = Make({}, seams);
+            alarm(0);
+            EXPECT_TRUE(changed) << c.what;
+            EXPECT_EQ(result.status, 2) << c.what;
+            EXPECT_EQ(result.err.rfind("kestrin-disc: " + file.string() + ": " + c.why, 0), 0u)
+                << c.what << ": " << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << "one problem, one line:\n"
+                                                                               << result.err;
+            ExpectOnlyTheOldImage(c.what);
+        }
+    }
+}
+
+// Whether the file system under path makes unnamed files.
+bool MakesUnnamedFiles(const fs::path &folder)
+{
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// While the image is written, nothing new has a name at or beside IMAGE
+// where the file system allows it; elsewhere its temporary name does.
+TEST_F(DiscCli, NoNameExistsWhileTheImageIsWritten)
+{
+    for (ImageFile::Naming naming : {ImageFile::Naming::UnnamedWherePossible, ImageFile::Naming::Named}) {
+        const bool unnamed = naming == ImageFile::Naming::UnnamedWherePossible;
+        if (unnamed && !MakesUnnamedFiles(image.parent_path())) {
+            ADD_FAILURE() << image.parent_path() << " makes no unnamed files: this case cannot be shown here";
+            continue;
+        }
+        PlaceOldImage();
+        std::vector<std::string> seen;
+        DiscSeams seams;
+        seams.naming = naming;
+        seams.reading.afterRead = [&](const std::string &) {
+            if (seen.empty())
+                seen = OutputFolder();
+        };
+        const Result result = Make({"--quiet"}, seams);
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(seen.size(), unnamed ? 1u : 2u);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen[0], "disc.iso");
+        if (!unnamed)
+            EXPECT_EQ(seen[1].rfind("disc.iso.partial-", 0), 0u) << seen[1];
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{"disc.iso"});
+        EXPECT_NE(Read(image), oldImage);
+        EXPECT_EQ(fs::status(image).permissions() & fs::perms::others_read, fs::perms::others_read)
+            << "an image is an ordinary file";
+    }
+}
+
+// A signal that ends the run while the image is written leaves nothing
+// beside IMAGE and keeps the older image: the run is a child process,
+// which the signal ends from within the writing.
+struct SignalCase {
+    ImageFile::Naming naming;
+    int signal;
+};
+
+TEST_F(DiscCli, ASignalLeavesNothingBehind)
+{
+    const SignalCase cases[] = {
+        {ImageFile::Naming::Named, SIGINT},
+        {ImageFile::Naming::Named, SIGTERM},
+        {ImageFile::Naming::Named, SIGHUP},
+        {ImageFile::Naming::UnnamedWherePossible, SIGKILL},  // only an unnamed file survives this
+        {ImageFile::Naming::UnnamedWherePossible, SIGTERM},
+    };
+    for (const SignalCase &c : cases) {
+        const std::string what = std::string(strsignal(c.signal)) +
+                                 (c.naming == ImageFile::Naming::Named ? ", named" : ", unnamed");
+        PlaceOldImage();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            DiscSeams seams;
+            seams.naming = c.naming;
+            seams.reading.afterRead = [&](const std::string &) { raise(c.signal); };
+            Make({"--quiet"}, seams);
+            _exit(100);  // the signal did not end the run
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << what << ": status " << status;
+        ExpectOnlyTheOldImage(what);
+    }
+}
+
+// A write that fails once the image's file exists: the file size limit
+// cuts it off (EFBIG, with SIGXFSZ ignored).
+TEST_F(DiscCli, AWriteThatFailsKeepsTheOldImage)
+{
+    Write(staging / "site" / "large.bin", std::string(512 * 1024, 'l'));
+    for (ImageFile::Naming naming : {ImageFile::Naming::UnnamedWherePossible, ImageFile::Naming::Named}) {
+        PlaceOldImage();
+        DiscSeams seams;
+        seams.naming = naming;
+        rlimit before;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 256 * 1024;
+        const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const Result result = Make({}, seams);
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, previous);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(image.string() + ": cannot be written: File too large"), std::string::npos)
+            << result.err;
+        ExpectOnlyTheOldImage(naming == ImageFile::Naming::Named ? "named" : "unnamed");
+    }
+}
+
+// Files of 4 GiB or more are refused by the dry run exactly as by the real
+// run, naming the staged file (a sparse file: nothing is read).
+TEST_F(DiscCli, AFileOf4GiBIsRefusedInTheDryRunToo)
+{
+    const fs::path big = staging / "site" / "big.bin";
+    Write(big, "");
+    fs::resize_file(big, uint64_t(1) << 32);
+    PlaceOldImage();
+    const Result dry = Run({staging, "--install-to", "C:\\ORVALON", "--dry-run"});
+    const Result real = Make();
+    for (const Result &result : {dry, real}) {
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("kestrin-disc: site/big.bin: 4,294,967,296 bytes", 0), 0u) << result.err;
+    }
+    ExpectOnlyTheOldImage("4 GiB");
+}
+
+// One line a problem, whatever a name holds: a line feed in a staged name
+// is shown as <LF> in the text, and kept as it is in JSON.
+TEST_F(DiscCli, AControlCharacterInANameStaysOnItsLine)
+{
+    Write(staging / "site" / "two\nlines.htm", "x");
+    const Result text = Make();
+    EXPECT_EQ(text.status, 2);
+    std::istringstream lines(text.err);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("kestrin-disc: ", 0), 0u) << text.err;
+    EXPECT_NE(text.err.find("site/two<LF>lines.htm: "), std::string::npos) << text.err;
+
+    const Result json = Make({"--json"});
+    EXPECT_NE(nlohmann::json::parse(json.out)["problems"][0].get<std::string>().find("site/two\nlines.htm"),
+              std::string::npos)
+        << json.out;
+}
+
+TEST(ProgramsFolder, FoundBesideTheExecutableInstalledOrInABuildTree)
+{
+    EXPECT_EQ(ProgramFolderCandidates("/usr/bin/kestrin-disc"),
+              (std::vector<std::string>{"/usr/share/kestrin/programs", "/i686/bin"}));
+    EXPECT_EQ(ProgramFolderCandidates("/home/me/kestrin/build/native/bin/kestrin-disc"),
+              (std::vector<std::string>{"/home/me/kestrin/build/native/share/kestrin/programs",
+                                        "/home/me/kestrin/build/i686/bin"}));
+}
+
+// The real program, copied into an installed layout and into a build tree's
+// layout, takes the programs beside it when --programs does not say.
+TEST_F(DiscCli, TheProgramFindsTheProgramsBesideItself)
+{
+    struct Layout {
+        const char *executable, *programs;
+    };
+    const Layout layouts[] = {{"usr/bin", "usr/share/kestrin/programs"},
+                              {"build/native/bin", "build/i686/bin"}};
+    for (const Layout &layout : layouts) {
+        const fs::path bin = work / layout.executable, shipped = work / layout.programs;
+        fs::create_directories(bin);
+        fs::create_directories(shipped);
+        fs::copy_file(KESTRIN_DISC_PROGRAM, bin / "kestrin-disc");
+        for (const char *program : {"Kestrin.exe", "Tandel.exe", "Home.exe"})
+            Write(shipped / program, std::string("MZ from ") + layout.programs + " " + program);
+        const std::string command = (bin / "kestrin-disc").string() + " '" + staging.string() + "' '" +
+                                    image.string() + "' --install-to 'C:\\ORVALON' --quiet";
+        EXPECT_EQ(std::system(command.c_str()), 0) << layout.executable;
+        EXPECT_NE(Read(image).find(std::string("MZ from ") + layout.programs + " Kestrin.exe"),
+                  std::string::npos)
+            << layout.executable;
+        fs::remove_all(work / std::string(layout.executable).substr(0, std::string(layout.executable).find('/')));
+    }
 }
 
 }  // namespace

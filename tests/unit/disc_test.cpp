@@ -323,6 +323,12 @@ TEST(DiscPlan, RefusalsNameTheFile)
         {"a dot at the end", Staged({"dir./", "dir./f.txt"}), "C:\\ORVALON", "dir.:"},
         {"a line feed", Staged({"a\nb.txt"}), "C:\\ORVALON", "a\nb.txt:"},
         {"no file at all", Staged({"empty/"}), "C:\\ORVALON", "the staging folder holds no file"},
+        {"a file of 4 GiB", {{"big.bin", false, uint64_t(1) << 32}}, "C:\\ORVALON",
+         "big.bin: 4,294,967,296 bytes"},
+        {"an empty folder eight deep, too deep to be on the disc",
+         Staged({"a.txt", "1/", "1/2/", "1/2/3/", "1/2/3/4/", "1/2/3/4/5/", "1/2/3/4/5/6/", "1/2/3/4/5/6/7/",
+                 "1/2/3/4/5/6/7/8/", "1/2/3/4/5/6/7/8/9/"}),
+         "C:\\ORVALON", "1/2/3/4/5/6/7/8: a folder without files"},
         {"a root without folders", Staged({"a.txt"}), "C:\\", "--install-to"},
         {"a root without a drive", Staged({"a.txt"}), "ORVALON", "--install-to"},
         {"a root on a share", Staged({"a.txt"}), "\\\\server\\share", "--install-to"},
@@ -335,6 +341,8 @@ TEST(DiscPlan, RefusalsNameTheFile)
         ASSERT_GE(plan.problems.size(), 1u) << c.what;  // a root may also spoil the default label
         EXPECT_EQ(plan.problems[0].rfind(c.named, 0), 0u) << c.what << ": " << plan.problems[0];
         EXPECT_TRUE(plan.installList.empty()) << c.what;
+        EXPECT_EQ(plan.problems.size(), c.root == "C:\\ORVALON" ? 1u : plan.problems.size())
+            << c.what << ": one line a problem, not one for each folder below it";
     }
 }
 
@@ -346,6 +354,25 @@ TEST(DiscPlan, TheLimitsThemselvesPass)
                 "1/2/3/4/5/6/7/", "1/2/3/4/5/6/7/f.txt"}),
         Settings());
     EXPECT_TRUE(plan.problems.empty()) << plan.problems[0];
+    const DiscPlan largest = PlanDisc({{"big.bin", false, (uint64_t(1) << 32) - 1}}, Settings());
+    EXPECT_TRUE(largest.problems.empty()) << largest.problems[0];
+}
+
+// The path table numbers each folder's parent in 16 bits: 65,535 folders,
+// the root among them, and not one more.
+TEST(DiscPlan, FoldersThePathTableCanNumber)
+{
+    std::vector<StagedItem> staged = {{"a.txt", false, 1}};
+    for (int i = 1; i <= 65534; ++i)
+        staged.push_back({"d" + std::to_string(i), true, 0});
+    DiscPlan plan = PlanDisc(staged, Settings());
+    EXPECT_TRUE(plan.problems.empty()) << plan.problems[0];
+
+    staged.push_back({"zzlast", true, 0});
+    staged.push_back({"zzlast/sub", true, 0});
+    plan = PlanDisc(staged, Settings());
+    ASSERT_EQ(plan.problems.size(), 1u);
+    EXPECT_EQ(plan.problems[0].rfind("zzlast: the disc's 65,536th folder", 0), 0u) << plan.problems[0];
 }
 
 TEST(DiscPlan, AnotherCodePageIsRefused)
@@ -379,6 +406,13 @@ TEST(DiscPlan, AnEmptyFolderIsNotedNotInstalled)
     EXPECT_TRUE(plan.problems.empty());
     ASSERT_EQ(plan.notes.size(), 1u);
     EXPECT_EQ(plan.notes[0].rfind("empty:", 0), 0u);
+
+    // Seven deep is the deepest folder a disc holds, and still noted.
+    const DiscPlan deep = PlanDisc(Staged({"a.txt", "1/", "1/2/", "1/2/3/", "1/2/3/4/", "1/2/3/4/5/",
+                                           "1/2/3/4/5/6/", "1/2/3/4/5/6/7/"}),
+                                   Settings());
+    EXPECT_TRUE(deep.problems.empty()) << deep.problems[0];
+    EXPECT_EQ(deep.notes.size(), 7u);
 }
 
 }  // namespace

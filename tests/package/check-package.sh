@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Checks the Debian package that `scripts/build.sh package` wrote to
+# build/packages/: its files, its dependencies, lintian, and a disc made
+# with the tools unpacked from it into a temporary folder, with nothing
+# taken from the build tree. One line per check, "ok - ..." or
+# "not ok - ..."; exits non-zero when any check failed.
+#
+#   tests/package/check-package.sh [PACKAGE.deb]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+failed=0
+check() {  # description, then the command that must succeed
+    local description=$1
+    shift
+    if "$@"; then
+        echo "ok - package: $description"
+    else
+        echo "not ok - package: $description"
+        failed=1
+    fi
+}
+
+debs=(build/packages/*.deb)
+if [ $# -gt 0 ]; then
+    debs=("$1")
+fi
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "not ok - package: exactly one package in build/packages (found: ${debs[*]})"
+    exit 1
+fi
+deb=$(realpath "${debs[0]}")
+work=$(mktemp -d /tmp/kestrin-package-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+holds_its_files() {
+    local listing
+    listing=$(dpkg-deb -c "$deb" | awk '{ print $1 " " $NF }') || return 1
+    for file in usr/bin/kestrin-preview usr/bin/kestrin-disc usr/share/man/man1/kestrin-preview.1.gz \
+        usr/share/man/man1/kestrin-disc.1.gz usr/share/kestrin/programs/Kestrin.exe \
+        usr/share/kestrin/programs/Tandel.exe usr/share/kestrin/programs/Home.exe \
+        usr/share/doc/kestrin/copyright; do
+        grep -q "^-[-rwx]* \./$file\$" <<<"$listing" || { echo "  missing: $file"; return 1; }
+    done
+    # The tools can be run by everyone, and nothing else is a program.
+    [ "$(grep -c '^-rwxr-xr-x' <<<"$listing")" -eq 2 ] || { echo "  modes:"; echo "$listing"; return 1; }
+}
+check "holds both tools, the three shipping programs and the manual pages" holds_its_files
+
+# dpkg-shlibdeps found what the tools link to.
+depends=$(dpkg-deb -f "$deb" Depends)
+check "depends on what the tools link to: $depends" \
+    grep -q 'libisofs6 (>= [0-9.]*).*libstdc++6\|libstdc++6.*libisofs6 (>= [0-9.]*)' <<<"$depends"
+check "its dependencies can be installed here (apt-get --simulate)" \
+    sh -c "apt-get install --simulate '$deb' >'$work/apt.log' 2>&1 || { cat '$work/apt.log'; exit 1; }"
+
+lintian_errors() {
+    lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1
+    local status=$?
+    grep '^E:' "$work/lintian.log"
+    return $status
+}
+check "lintian finds no errors" lintian_errors
+
+dpkg-deb -x "$deb" "$work/root"
+root=$work/root
+
+no_build_path() {
+    ! grep -q -F "$repo" "$root/usr/bin/kestrin-disc" "$root/usr/bin/kestrin-preview" &&
+        ! zcat "$root"/usr/share/man/man1/*.gz | grep -q -F "$repo"
+}
+check "no build folder named in the tools or their pages" no_build_path
+
+check "kestrin-disc --version" sh -c "'$root/usr/bin/kestrin-disc' --version | grep -qx 'kestrin-disc [0-9.]*'"
+
+# Each option that --help lists is on the manual page: the page is made from it.
+page_agrees() {
+    local tool=$1 option
+    for option in $("$root/usr/bin/$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
+        zcat "$root/usr/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g; s/\\f[BIR,\/]//g' | grep -q -- "$option" ||
+            { echo "  $tool.1 lacks $option"; return 1; }
+    done
+}
+check "kestrin-disc's manual page names every option of its --help" page_agrees kestrin-disc
+check "kestrin-preview's manual page names every option of its --help" page_agrees kestrin-preview
+
+# A disc from the unpacked tools alone, run from an unrelated folder: the
+# programs come from the package's share/kestrin/programs.
+make_disc() {
+    mkdir -p "$work/site/pages" "$work/out"
+    printf 'welcome\r\n' >"$work/site/index.htm"
+    printf 'a page\r\n' >"$work/site/pages/first page.htm"
+    (cd "$work" && "$root/usr/bin/kestrin-disc" site out/disc.iso --install-to 'C:\ORVALON' --quiet) &&
+        xorriso -osirrox on -indev "$work/out/disc.iso" -extract / "$work/disc" >/dev/null 2>&1 &&
+        cmp -s "$work/disc/KESTRIN.EXE" "$root/usr/share/kestrin/programs/Kestrin.exe" &&
+        cmp -s "$work/disc/TANDEL.EXE" "$root/usr/share/kestrin/programs/Tandel.exe" &&
+        cmp -s "$work/disc/HOME.EXE" "$root/usr/share/kestrin/programs/Home.exe" &&
+        grep -q 'PAGES\\FIRST_PA.HTM C:\\ORVALON\\pages\\first page.htm' "$work/disc/INSTALL.LST"
+}
+check "the unpacked kestrin-disc makes a disc with the packaged programs" make_disc
+
+check "the unpacked kestrin-preview reads the disc's list" \
+    sh -c "'$root/usr/bin/kestrin-preview' list '$work/disc/INSTALL.LST' >/dev/null"
+
+exit $failed
