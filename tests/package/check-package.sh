@@ -47,10 +47,10 @@ holds_its_files() {
 }
 check "holds both tools, the three shipping programs and the manual pages" holds_its_files
 
-# dpkg-shlibdeps found what the tools link to.
+# dpkg-shlibdeps found what the tools link to (libisofs6t64 on Debian 13).
 depends=$(dpkg-deb -f "$deb" Depends)
 check "depends on what the tools link to: $depends" \
-    grep -q 'libisofs6 (>= [0-9.]*).*libstdc++6\|libstdc++6.*libisofs6 (>= [0-9.]*)' <<<"$depends"
+    grep -q 'libisofs6\(t64\)\? (>= [0-9.]*).*libstdc++6\|libstdc++6.*libisofs6\(t64\)\? (>= [0-9.]*)' <<<"$depends"
 check "its dependencies can be installed here (apt-get --simulate)" \
     sh -c "apt-get install --simulate '$deb' >'$work/apt.log' 2>&1 || { cat '$work/apt.log'; exit 1; }"
 
