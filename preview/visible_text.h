@@ -1,5 +1,8 @@
 #pragma once
 
+// The forms in which the publisher's tools show bytes: visible text for
+// people, Latin-1 UTF-8 and JSON strings for scripts.
+
 #include <string>
 
 // Bytes as a person can read them: printable ASCII as it is; TAB, LF, CR,
@@ -9,9 +12,20 @@
 std::string MakeVisible(const std::string &bytes);
 void AppendVisible(std::string &text, const std::string &bytes);
 
+// Appends one character, U+0000 to U+10FFFF, in UTF-8: the tools' one encoder.
+void AppendUtf8(std::string &text, char32_t codePoint);
+
 // Bytes as a JSON-safe text: each byte the code point of the same number
 // (Latin-1), so that the exact bytes can be recovered.
 std::string BytesToLatin1Utf8(const std::string &bytes);
+
+// Appends bytes as one JSON string, quotes included, each byte read as its
+// Latin-1 character; escaped as nlohmann::json escapes. ASCII texts come out
+// as they are.
+void AppendJsonString(std::string &json, const std::string &bytes);
+
+// Appends the visible form of bytes as one JSON string, quotes included.
+void AppendJsonVisible(std::string &json, const std::string &bytes);
 
 // Appends the JSON object {"visible":...,"latin1":...} for bytes: the same
 // text as nlohmann::json gives for {{"visible", MakeVisible(bytes)},

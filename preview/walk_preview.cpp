@@ -1,37 +1,51 @@
 #include "walk_preview.h"
 
 #include <algorithm>
+#include <ostream>
 #include <utility>
 #include <vector>
 
-#include "folder_listing.h"
 #include "htm_names.h"
+#include "visible_text.h"
 
 namespace {
-
-unsigned char Fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : static_cast<unsigned char>(c);
-}
 
 // Compares two names as NTFS orders them (ASCII letters folded), folding as
 // it goes; below 0, 0 or above 0.
 int CompareFolded(const std::string &a, const std::string &b)
 {
     const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return Fold(a[i]) < Fold(b[i]) ? -1 : 1;
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char x = FoldAsciiLetter(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldAsciiLetter(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Whether a path of this many bytes fits Kestrin's buffers with its NUL.
-bool Fits(size_t length)
+// Ties (two names that differ only in case, possible only off Windows) go
+// by the exact bytes, so the order does not depend on the listing.
+void SortAsNtfsLists(std::vector<FolderEntry> &entries)
 {
-    return length + 1 <= kWalkPathSize;
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        const int order = CompareFolded(a.name, b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+}
+
+// Whether a sorted folder holds name, compared without regard to case.
+bool HoldsFolded(const std::vector<FolderEntry> &entries, const std::string &name)
+{
+    const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [](const FolderEntry &e, const std::string &n) {
+                                         return CompareFolded(e.name, n) < 0;
+                                     });
+    return at != entries.end() && CompareFolded(at->name, name) == 0;
 }
 
 struct Walker {
+    const FolderListing &listing;
     const std::function<bool(const WalkItem &)> &onItem;
     bool stopped = false;
 
@@ -41,30 +55,39 @@ struct Walker {
             stopped = !onItem({step, path, newName});
     }
 
-    // Walks a folder already listed. kestrinLength is the length of the path
-    // Kestrin has for it; Kestrin lists it only when "\*.*" fits after that.
-    void Walk(const std::string &folder, const std::string &relative, size_t kestrinLength,
+    // A subfolder: entered as Kestrin enters it, when its path fits.
+    void WalkFolder(const std::string &folder, const std::string &path, const std::string &kestrinPath,
+                    const FolderEntry &entry)
+    {
+        const std::string shown = path + listing.separator;
+        char inner[kWalkPathSize];
+        if (entry.name[0] == '.') {
+            Hand(WalkStep::NotEntered, shown);
+        } else if (entry.isLink) {
+            Hand(WalkStep::NotFollowed, shown);
+        } else if (!ComposeWalkPath(inner, kestrinPath.c_str(), "\\", entry.name.c_str())) {
+            Hand(WalkStep::TooLong, shown);
+        } else {
+            const std::string innerFolder = folder + listing.separator + entry.name;
+            std::vector<FolderEntry> innerEntries;
+            if (listing.list(innerFolder, innerEntries))
+                Walk(innerFolder, shown, inner, std::move(innerEntries));
+            else
+                Hand(WalkStep::Unlistable, shown);
+        }
+    }
+
+    // Walks a folder already listed, whose path Kestrin holds as kestrinPath.
+    void Walk(const std::string &folder, const std::string &relative, const std::string &kestrinPath,
               std::vector<FolderEntry> entries)
     {
-        if (!Fits(kestrinLength + 4)) {
+        char path[kWalkPathSize];
+        char newPath[kWalkPathSize];
+        if (!ComposeWalkPath(path, kestrinPath.c_str(), "\\*.*", "")) {
             Hand(WalkStep::TooLong, relative);
             return;
         }
-        // Ties (two names that differ only in case, possible only off
-        // Windows) go by the exact bytes, so the order does not depend on
-        // the listing.
-        std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
-            const int order = CompareFolded(a.name, b.name);
-            return order != 0 ? order < 0 : a.name < b.name;
-        });
-        const auto exists = [&entries](const std::string &name) {
-            auto at = std::lower_bound(entries.begin(), entries.end(), name,
-                                       [](const FolderEntry &e, const std::string &n) {
-                                           return CompareFolded(e.name, n) < 0;
-                                       });
-            return at != entries.end() && CompareFolded(at->name, name) == 0;
-        };
-
+        SortAsNtfsLists(entries);
         // A new name is taken when a name of the folder matches it without
         // regard to case, or an earlier rename made it: that is, a name equal
         // to this one but for case came just before and was renamed.
@@ -72,32 +95,19 @@ struct Walker {
         for (const FolderEntry &entry : entries) {
             if (stopped)
                 return;
-            const std::string path = relative + entry.name;
-            const size_t length = kestrinLength + 1 + entry.name.size();  // folder "\" name
+            const std::string shown = relative + entry.name;
             if (entry.isFolder) {
-                if (entry.name[0] == '.') {
-                    Hand(WalkStep::NotEntered, path + kPathSeparator);
-                } else if (entry.isLink) {
-                    Hand(WalkStep::NotFollowed, path + kPathSeparator);
-                } else if (!Fits(length)) {
-                    Hand(WalkStep::TooLong, path + kPathSeparator);
-                } else {
-                    const std::string inner = folder + kPathSeparator + entry.name;
-                    std::vector<FolderEntry> innerEntries;
-                    if (ListFolder(inner, innerEntries))
-                        Walk(inner, path + kPathSeparator, length, std::move(innerEntries));
-                    else
-                        Hand(WalkStep::Unlistable, path + kPathSeparator);
-                }
+                WalkFolder(folder, shown, kestrinPath, entry);
             } else if (HasHtmExtension(entry.name.c_str())) {
                 const std::string newName = entry.name + "L";
-                if (!Fits(length + 1)) {
-                    Hand(WalkStep::TooLong, path, newName);  // Kestrin makes no call
-                } else if (exists(newName) ||
+                if (!ComposeWalkPath(path, kestrinPath.c_str(), "\\", entry.name.c_str()) ||
+                    !ComposeWalkPath(newPath, path, "L", "")) {
+                    Hand(WalkStep::TooLong, shown, newName);  // Kestrin makes no call
+                } else if (HoldsFolded(entries, newName) ||
                            (renamedBefore && CompareFolded(*renamedBefore, entry.name) == 0)) {
-                    Hand(WalkStep::Refused, path, newName);
+                    Hand(WalkStep::Refused, shown, newName);
                 } else {
-                    Hand(WalkStep::Rename, path, newName);
+                    Hand(WalkStep::Rename, shown, newName);
                     renamedBefore = &entry.name;
                 }
             }
@@ -108,13 +118,13 @@ struct Walker {
 }  // namespace
 
 bool PreviewWalk(const std::string &folder, const std::string &kestrinFolder,
-                 const std::function<bool(const WalkItem &)> &onItem)
+                 const FolderListing &listing, const std::function<bool(const WalkItem &)> &onItem)
 {
     std::vector<FolderEntry> entries;
-    if (!ListFolder(folder, entries))
+    if (!listing.list(folder, entries))
         return false;
-    Walker walker{onItem};
-    walker.Walk(folder, "", kestrinFolder.size(), std::move(entries));
+    Walker walker{listing, onItem};
+    walker.Walk(folder, "", kestrinFolder, std::move(entries));
     return true;
 }
 
@@ -128,4 +138,155 @@ const char *StepName(WalkStep step)
     case WalkStep::TooLong: return "path-too-long";
     default: return "unlistable";
     }
+}
+
+void WalkTally::Count(const WalkItem &item)
+{
+    renames += item.step == WalkStep::Rename;
+    refused += item.step == WalkStep::Refused;
+    tooLong += item.step == WalkStep::TooLong;
+}
+
+namespace {
+
+// How the text report shows a step: a label, the new name or not, a note.
+struct StepText {
+    const char *label;
+    bool showsNewName;
+    const char *note;
+};
+
+StepText TextOf(const WalkItem &item)
+{
+    switch (item.step) {
+    case WalkStep::Rename: return {"rename       ", true, ""};
+    case WalkStep::Refused: return {"refused      ", true, " (that name exists, compared without case)"};
+    case WalkStep::NotEntered: return {"not entered  ", false, " (its name begins with a dot)"};
+    case WalkStep::NotFollowed: return {"not followed ", false, " (a link)"};
+    case WalkStep::Unlistable: return {"not listed   ", false, " (cannot be read)"};
+    default:
+        if (item.newName.empty())
+            return {"not listed   ", false, " (its path would not fit in Kestrin's 512 bytes)"};
+        return {"not renamed  ", true, " (the new path would not fit in Kestrin's 512 bytes)"};
+    }
+}
+
+void AppendItemText(std::string &text, const WalkItem &item)
+{
+    const StepText shown = TextOf(item);
+    text += shown.label;
+    if (item.path.empty())
+        text += "the folder itself";  // only the walked folder has no path of its own
+    else
+        AppendVisible(text, item.path);
+    if (shown.showsNewName) {
+        text += " -> ";
+        AppendVisible(text, item.newName);
+    }
+    text += shown.note;
+    text += '\n';
+}
+
+void AppendItemJson(std::string &json, const WalkItem &item)
+{
+    json += "{\"step\":";
+    AppendJsonString(json, StepName(item.step));
+    json += ",\"path\":";
+    AppendJsonTextForms(json, item.path);
+    if (!item.newName.empty()) {
+        json += ",\"newName\":";
+        AppendJsonTextForms(json, item.newName);
+    }
+    json += '}';
+}
+
+void Write(std::ostream &out, const std::string &piece)
+{
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+class TextWalkReport : public WalkReport {
+public:
+    explicit TextWalkReport(std::ostream &out) : out_(out) {}
+
+    void Begin(const std::string &) override {}
+
+    void Item(const WalkItem &item) override
+    {
+        piece_.clear();
+        AppendItemText(piece_, item);
+        Write(out_, piece_);
+    }
+
+    void End(const WalkTally &tally) override
+    {
+        std::string text = "summary: " + std::to_string(tally.renames) + " renames, " +
+                           std::to_string(tally.refused) + " refused";
+        if (tally.tooLong > 0)
+            text += ", " + std::to_string(tally.tooLong) + " paths too long";
+        Write(out_, text + "\n");
+    }
+
+private:
+    std::ostream &out_;
+    std::string piece_;
+};
+
+// The report opens only with its first item or its end: a walk that cannot
+// start writes nothing at all.
+class JsonWalkReport : public WalkReport {
+public:
+    explicit JsonWalkReport(std::ostream &out) : out_(out) {}
+
+    void Begin(const std::string &folder) override { folder_ = folder; }
+
+    void Item(const WalkItem &item) override
+    {
+        piece_.clear();
+        if (items_++ == 0)
+            AppendOpening(piece_);
+        piece_ += items_ == 1 ? "\n    " : ",\n    ";
+        AppendItemJson(piece_, item);
+        Write(out_, piece_);
+    }
+
+    void End(const WalkTally &tally) override
+    {
+        std::string json;
+        if (items_ == 0) {
+            AppendOpening(json);
+            json += "],\n";
+        } else {
+            json += "\n  ],\n";
+        }
+        json += "  \"summary\": {\"renames\":" + std::to_string(tally.renames) +
+                ",\"refused\":" + std::to_string(tally.refused) +
+                ",\"tooLong\":" + std::to_string(tally.tooLong) + "}\n}\n";
+        Write(out_, json);
+    }
+
+private:
+    void AppendOpening(std::string &json) const
+    {
+        json += "{\n  \"folder\": ";
+        AppendJsonTextForms(json, folder_);
+        json += ",\n  \"items\": [";
+    }
+
+    std::ostream &out_;
+    std::string folder_;
+    std::string piece_;
+    long long items_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<WalkReport> MakeTextWalkReport(std::ostream &out)
+{
+    return std::make_unique<TextWalkReport>(out);
+}
+
+std::unique_ptr<WalkReport> MakeJsonWalkReport(std::ostream &out)
+{
+    return std::make_unique<JsonWalkReport>(out);
 }

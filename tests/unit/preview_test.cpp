@@ -330,7 +330,7 @@ TEST(PreviewCli, TheProgramExitsWithTwoNotAnAbort)
 // the shared command-line table.
 TEST(PreviewTail, AgreesWithTheDispatchTable)
 {
-    const TailJob jobs[] = {TailJob::OpenDocument, TailJob::InstallCopyList, TailJob::FixHtmExtensions};
+    const TailJob jobs[] = {OpenDocumentJob, InstallCopyListJob, FixHtmExtensionsJob};
     auto check = [&](const auto &cases) {
         for (const CommandLineCase &c : cases) {
             SCOPED_TRACE(testing::PrintToString(c.commandLine));
