@@ -109,6 +109,16 @@ struct ListWatch {
     void See(unsigned char b)
     {
         ++consumed;
+        // Most bytes are text inside an entry: nothing to note but the byte.
+        if (b > 0x1A && !pendingCr && entry.sawByte) {
+            lastByte = b;
+            return;
+        }
+        SeeAnyByte(b);
+    }
+
+    void SeeAnyByte(unsigned char b)
+    {
         if (b == 0x1A) {
             // Ends the data: a CR before it runs nothing together.
             ctrlZ = true;
