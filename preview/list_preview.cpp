@@ -364,9 +364,10 @@ bool ListTally::Flagged(const ListEnd &end) const
 
 bool ListPreview::flagged() const
 {
-    return end.ctrlZBeforeEnd ||
-           std::any_of(entries.begin(), entries.end(),
-                       [](const EntryPreview &e) { return !e.traps.empty(); });
+    ListTally tally;
+    for (const EntryPreview &entry : entries)
+        tally.Count(entry);
+    return tally.Flagged(end);
 }
 
 namespace {

@@ -14,7 +14,7 @@
 #include "list_report.h"
 #include "tail_preview.h"
 #include "visible_text.h"
-#include "walk_preview.h"
+#include "walk_report.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 #pragma once
 
-// The renames a folder command would make below a folder, and the reports
-// of them.
+// The renames a folder command would make below a folder: the model that
+// the walk's reports render (walk_report.h).
 
 #include <functional>
-#include <iosfwd>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,21 +48,3 @@ bool PreviewWalk(const std::string &folder, const std::string &kestrinFolder,
 
 // "rename", "refused", "not-entered", "not-followed", "unlistable", "path-too-long".
 const char *StepName(WalkStep step);
-
-// The counts a walk report ends with.
-struct WalkTally {
-    long long renames = 0, refused = 0, tooLong = 0;
-    void Count(const WalkItem &item);
-};
-
-// A walk report written as it goes, as a list report is (list_report.h).
-class WalkReport {
-public:
-    virtual ~WalkReport() = default;
-    virtual void Begin(const std::string &folder) = 0;
-    virtual void Item(const WalkItem &item) = 0;
-    virtual void End(const WalkTally &tally) = 0;
-};
-
-std::unique_ptr<WalkReport> MakeTextWalkReport(std::ostream &out);
-std::unique_ptr<WalkReport> MakeJsonWalkReport(std::ostream &out);

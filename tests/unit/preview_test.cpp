@@ -21,6 +21,7 @@
 #include "tail_preview.h"
 #include "visible_text.h"
 #include "walk_preview.h"
+#include "walk_report.h"
 
 namespace fs = std::filesystem;
 
