@@ -89,11 +89,13 @@ struct ListWatch {
     void *source;
     unsigned char block[1024];
     unsigned long blockCount = 0;
-    unsigned long consumed = 0;  // of block, by the reader
+    unsigned long long consumed = 0;    // bytes the reader consumed, in all
+    unsigned long long blockStart = 0;  // consumed when block was read
 
     long long lineFeeds = 0;
-    unsigned char lastByte = '\n';  // the last byte past the filter; the list starts a line
+    unsigned long long lineStart = 0;  // consumed where the last line starts: the list starts one
     bool pendingCr = false;
+    bool plainText = false;  // an ordinary byte now tells nothing new of the entry
     bool ctrlZ = false;
     long long ctrlZLine = 0;
     EntryBytes entry;
@@ -102,18 +104,16 @@ struct ListWatch {
     {
         entry = EntryBytes();
         entry.line = lineFeeds + 1;
-        entry.atLineStart = lastByte == '\n';
-        pendingCr = false;
+        entry.atLineStart = lineStart == consumed;
+        pendingCr = plainText = false;
     }
 
     void See(unsigned char b)
     {
         ++consumed;
-        // Most bytes are text inside an entry: nothing to note but the byte.
-        if (b > 0x1A && !pendingCr && entry.sawByte) {
-            lastByte = b;
+        // Most bytes are text inside an entry: nothing to note.
+        if (b > 0x1A && plainText)
             return;
-        }
         SeeAnyByte(b);
     }
 
@@ -128,6 +128,7 @@ struct ListWatch {
         }
         if (b == '\r') {
             pendingCr = true;
+            plainText = false;
             return;
         }
         entry.loneCr |= pendingCr && b != '\n';
@@ -137,8 +138,11 @@ struct ListWatch {
             entry.firstByte = b;
         }
         entry.nul |= b == '\0';
-        lineFeeds += b == '\n';
-        lastByte = b;
+        if (b == '\n') {
+            ++lineFeeds;
+            lineStart = consumed;
+        }
+        plainText = true;
     }
 };
 
@@ -153,7 +157,7 @@ unsigned long ReadWatched(void *watched, unsigned char *block, unsigned long siz
     const unsigned long count = watch->read(watch->source, block, size);
     watch->blockCount = std::min<unsigned long>(count, sizeof watch->block);
     std::memcpy(watch->block, block, watch->blockCount);
-    watch->consumed = 0;
+    watch->blockStart = watch->consumed;
     return count;
 }
 
@@ -168,7 +172,7 @@ bool IsIdleAfterCtrlZ(unsigned char byte)
 // done something; reads on only as far as it must to tell.
 bool MoreAfterCtrlZ(const ListWatch &watch)
 {
-    for (unsigned long i = watch.consumed; i < watch.blockCount; ++i)
+    for (unsigned long i = static_cast<unsigned long>(watch.consumed - watch.blockStart); i < watch.blockCount; ++i)
         if (!IsIdleAfterCtrlZ(watch.block[i]))
             return true;
     unsigned char block[1024];
