@@ -26,6 +26,8 @@ void ObserveCopyList(CopyListReader *list, ObserveCopyListByte *observe, void *o
     list->observer = observer;
 }
 
+// Consumes the next byte that passes the text filter into *c; false at the end
+// of the data, which is final. The observer sees every byte consumed.
 static bool ReadFilteredByte(CopyListReader *list, unsigned char *c)
 {
     for (;;) {
