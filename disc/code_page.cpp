@@ -8,6 +8,8 @@
 #include <locale.h>
 #include <map>
 
+#include "visible_text.h"
+
 namespace {
 
 // The Windows ANSI code pages of one byte a character. The double-byte ones
@@ -98,20 +100,6 @@ bool DecodeUtf8(const std::string &text, size_t *at, uint32_t *codePoint)
     return true;
 }
 
-void AppendUtf8(uint32_t c, std::string *utf8)
-{
-    if (c < 0x80) {
-        *utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-        *utf8 += static_cast<char>(0xC0 | (c >> 6));
-        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *utf8 += static_cast<char>(0xE0 | (c >> 12));
-        *utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 bool IsCodePageSupported(int codePage)
@@ -153,7 +141,7 @@ std::string CodePageToUtf8(const std::string &bytes, int codePage)
     std::string utf8;
     for (unsigned char byte : bytes) {
         const uint32_t c = byte < 0x80 ? byte : table && (*table)[byte] ? (*table)[byte] : 0xFFFD;
-        AppendUtf8(c, &utf8);
+        AppendUtf8(utf8, c);
     }
     return utf8;
 }

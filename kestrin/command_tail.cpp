@@ -29,3 +29,13 @@ const char *FindCommandTail(const char *commandLine)
         ++p;
     return p;
 }
+
+CommandJob ChooseJob(const char *commandTail, const char **jobText)
+{
+    const CommandJob job = commandTail[0] == '$'   ? OpenDocumentJob
+                           : commandTail[0] == '&' ? InstallCopyListJob
+                                                   : FixHtmExtensionsJob;
+    // The "$" or "&" is no part of the text its job receives.
+    *jobText = commandTail + (job != FixHtmExtensionsJob);
+    return job;
+}

@@ -29,12 +29,8 @@ static void MakeDestinationFolders(const char *destination, unsigned folderPartL
         return;
 
     char folderPart[kCopyListFieldSize];
-    for (unsigned i = 0; i < folderPartLength; ++i)
-        folderPart[i] = destination[i];
-    folderPart[folderPartLength] = '\0';
-
     char driveRoot[kDriveRootSize];
-    char *chain = SplitDriveRoot(folderPart, driveRoot);
+    char *chain = SplitFolderPart(destination, folderPartLength, folderPart, driveRoot);
     // A drive text too long for a drive root names no drive: nothing is made
     // current for it, as if entering it had failed.
     if (driveRoot[0] != '\0')

@@ -4,6 +4,7 @@ void StartCopyList(CopyListReader *list, ReadCopyListBlock *readBlock, void *sou
 {
     list->readBlock = readBlock;
     list->source = source;
+    list->observe = 0;
     list->finished = false;
     list->next = 0;
     list->count = 0;
@@ -13,13 +14,20 @@ void FinishCopyList(CopyListReader *list)
 {
     list->readBlock = 0;
     list->source = 0;
+    list->observe = 0;
     list->finished = true;
     list->next = 0;
     list->count = 0;
 }
 
+void ObserveCopyList(CopyListReader *list, ObserveCopyListByte *observe, void *observer)
+{
+    list->observe = observe;
+    list->observer = observer;
+}
+
 // Consumes the next byte that passes the text filter into *c; false at the end
-// of the data, which is final.
+// of the data, which is final. The observer sees every byte consumed.
 static bool ReadFilteredByte(CopyListReader *list, unsigned char *c)
 {
     for (;;) {
@@ -30,6 +38,8 @@ static bool ReadFilteredByte(CopyListReader *list, unsigned char *c)
                 return false;
         }
         unsigned char byte = list->block[list->next++];
+        if (list->observe)
+            list->observe(list->observer, byte);
         if (byte == 0x1A)
             return false;
         if (byte != '\r') {

@@ -31,6 +31,15 @@ char *SplitDriveRoot(char *folderPart, char *driveRoot)
     return *end == ':' ? end + 1 : end;
 }
 
+char *SplitFolderPart(const char *destination, unsigned folderPartLength, char *folderPart,
+                      char *driveRoot)
+{
+    for (unsigned i = 0; i < folderPartLength; ++i)
+        folderPart[i] = destination[i];
+    folderPart[folderPartLength] = '\0';
+    return SplitDriveRoot(folderPart, driveRoot);
+}
+
 char *CutChainPiece(char **cursor)
 {
     char *piece = *cursor;

@@ -17,6 +17,14 @@ unsigned FindFolderPartLength(const char *destination);
 // follows that colon, or the empty text at the folder part's end.
 char *SplitDriveRoot(char *folderPart, char *driveRoot);
 
+// The folder step's split, whole: copies the destination's first
+// folderPartLength bytes (FindFolderPartLength) to folderPart, a buffer as
+// large as the destination's, and splits that copy as SplitDriveRoot does.
+// Returns the chain text inside folderPart, for CutChainPiece; the
+// destination itself is left as it is, for the copy.
+char *SplitFolderPart(const char *destination, unsigned folderPartLength, char *folderPart,
+                      char *driveRoot);
+
 // Cuts the next folder name off the chain at *cursor, in place: skips
 // backslashes, ends the name with a NUL over the backslash that follows it,
 // and moves *cursor past it. Returns the name, or 0 when none is left.

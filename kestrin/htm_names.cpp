@@ -1,6 +1,6 @@
 #include "htm_names.h"
 
-static unsigned char FoldAsciiLetter(unsigned char c)
+unsigned char FoldAsciiLetter(unsigned char c)
 {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c;
 }

@@ -6,6 +6,10 @@
 // Every path the walk builds, its NUL included, must fit in this many bytes.
 const unsigned kWalkPathSize = 512;
 
+// The upper case of an ASCII letter a to z; every other byte as it is. No
+// locale takes part: names are compared as Windows compares them.
+unsigned char FoldAsciiLetter(unsigned char c);
+
 // True when the name's last dot is followed by exactly "htm" in any case.
 // Only the ASCII letters a to z are folded; no locale takes part.
 bool HasHtmExtension(const char *name);

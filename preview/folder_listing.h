@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-struct FolderEntry {
-    std::string name;
-    bool isFolder;
-    bool isLink;  // a symbolic link or junction: never followed
-};
+#include "walk_preview.h"
 
 // The entries of folder, without "." and "..", in no particular order;
 // false when the folder cannot be listed.

@@ -1,11 +1,11 @@
 #include "list_preview.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "copy_list_reader.h"
 #include "destination_path.h"
+#include "htm_names.h"
 
 namespace {
 
@@ -61,47 +61,248 @@ const TrapText &Text(ListTrap trap)
                          [trap](const TrapText &t) { return t.trap == trap; });
 }
 
-bool IsDriveForm(const std::string &destination)
+// A drive letter, a colon and a backslash; letters in ASCII only, whatever
+// the locale.
+bool IsDriveForm(const std::string &text)
 {
-    return destination.size() >= 3 && std::isalpha(static_cast<unsigned char>(destination[0])) &&
-           destination[1] == ':' && destination[2] == '\\';
+    if (text.size() < 3)
+        return false;
+    const unsigned char letter = FoldAsciiLetter(static_cast<unsigned char>(text[0]));
+    return letter >= 'A' && letter <= 'Z' && text[1] == ':' && text[2] == '\\';
 }
 
-void AddTrap(std::vector<ListTrap> &traps, ListTrap trap)
+// What the reader's bytes tell of one entry beyond its two fields, seen
+// through the reader's observer as it consumes them.
+struct EntryBytes {
+    long long line = 0;           // the line its first byte stands on
+    bool atLineStart = false;     // that byte starts a line
+    bool sawByte = false;
+    unsigned char firstByte = 0;  // past the filter
+    bool nul = false;
+    bool loneCr = false;
+};
+
+// Watches every byte Kestrin's reader consumes, and keeps the last block it
+// was handed, so that what follows a Ctrl-Z can be looked at.
+struct ListWatch {
+    ReadCopyListBlock *read;
+    void *source;
+    unsigned char block[1024];
+    unsigned long blockCount = 0;
+    unsigned long long consumed = 0;    // bytes the reader consumed, in all
+    unsigned long long blockStart = 0;  // consumed when block was read
+
+    long long lineFeeds = 0;
+    unsigned long long lineStart = 0;  // consumed where the last line starts: the list starts one
+    bool pendingCr = false;
+    bool plainText = false;  // an ordinary byte now tells nothing new of the entry
+    bool ctrlZ = false;
+    long long ctrlZLine = 0;
+    EntryBytes entry;
+
+    void BeginEntry()
+    {
+        entry = EntryBytes();
+        entry.line = lineFeeds + 1;
+        entry.atLineStart = lineStart == consumed;
+        pendingCr = plainText = false;
+    }
+
+    void See(unsigned char b)
+    {
+        ++consumed;
+        // Most bytes are text inside an entry: nothing to note.
+        if (b > 0x1A && plainText)
+            return;
+        SeeAnyByte(b);
+    }
+
+    void SeeAnyByte(unsigned char b)
+    {
+        if (b == 0x1A) {
+            // Ends the data: a CR before it runs nothing together.
+            ctrlZ = true;
+            ctrlZLine = lineFeeds + 1;
+            pendingCr = false;
+            return;
+        }
+        if (b == '\r') {
+            pendingCr = true;
+            plainText = false;
+            return;
+        }
+        entry.loneCr |= pendingCr && b != '\n';
+        pendingCr = false;
+        if (!entry.sawByte) {
+            entry.sawByte = true;
+            entry.firstByte = b;
+        }
+        entry.nul |= b == '\0';
+        if (b == '\n') {
+            ++lineFeeds;
+            lineStart = consumed;
+        }
+        plainText = true;
+    }
+};
+
+void SeeByte(void *watch, unsigned char byte)
 {
-    if (std::find(traps.begin(), traps.end(), trap) == traps.end())
-        traps.push_back(trap);
+    static_cast<ListWatch *>(watch)->See(byte);
 }
 
+unsigned long ReadWatched(void *watched, unsigned char *block, unsigned long size)
+{
+    ListWatch *watch = static_cast<ListWatch *>(watched);
+    const unsigned long count = watch->read(watch->source, block, size);
+    watch->blockCount = std::min<unsigned long>(count, sizeof watch->block);
+    std::memcpy(watch->block, block, watch->blockCount);
+    watch->blockStart = watch->consumed;
+    return count;
+}
+
+// Bytes after the Ctrl-Z that would have done nothing had Kestrin read on:
+// more Ctrl-Z bytes, line ends and blanks.
+bool IsIdleAfterCtrlZ(unsigned char byte)
+{
+    return byte == 0x1A || byte == '\r' || byte == '\n' || byte == ' ';
+}
+
+// True when what follows the reader's position holds a byte that would have
+// done something; reads on only as far as it must to tell.
+bool MoreAfterCtrlZ(const ListWatch &watch)
+{
+    for (unsigned long i = static_cast<unsigned long>(watch.consumed - watch.blockStart); i < watch.blockCount; ++i)
+        if (!IsIdleAfterCtrlZ(watch.block[i]))
+            return true;
+    unsigned char block[1024];
+    for (;;) {
+        const unsigned long count = watch.read(watch.source, block, sizeof block);
+        if (count == 0)
+            return false;
+        for (unsigned long i = 0; i < count && i < sizeof block; ++i)
+            if (!IsIdleAfterCtrlZ(block[i]))
+                return true;
+    }
+}
+
+bool OnlyBlanksAndLineFeeds(const std::string &text)
+{
+    return text.find_first_not_of(" \n") == std::string::npos;
+}
+
+// Blanks and line ends alone (the end of the list after its last line end, a
+// blank line): no folder step and no copy, and none was meant.
+bool DoesNothing(const EntryPreview &entry, const EntryBytes &bytes)
+{
+    return !bytes.nul && OnlyBlanksAndLineFeeds(entry.source) &&
+           OnlyBlanksAndLineFeeds(entry.destination) &&
+           (entry.source.empty() || entry.destination.empty());
+}
+
+// The traps that the fields and their bytes show, in the order reports give them.
+struct FieldTrap {
+    ListTrap trap;
+    bool (*applies)(const EntryPreview &entry, const EntryBytes &bytes);
+};
+
+const FieldTrap kFieldTraps[] = {
+    // A line feed that starts a line of its own; after a destination cut at
+    // 259 characters it is that line's own end instead, and the cut is
+    // flagged on that entry.
+    {ListTrap::EmptyLine,
+     [](const EntryPreview &e, const EntryBytes &b) {
+         return !e.source.empty() && e.source[0] == '\n' && b.atLineStart;
+     }},
+    // Text and then a line end in one source: its line had no blank.
+    {ListTrap::LineWithoutBlank,
+     [](const EntryPreview &e, const EntryBytes &) {
+         const size_t text = e.source.find_first_not_of('\n');
+         return text != std::string::npos && e.source.find('\n', text) != std::string::npos;
+     }},
+    {ListTrap::LeadingBlank,
+     [](const EntryPreview &e, const EntryBytes &b) {
+         return e.source.empty() && b.sawByte && b.firstByte == ' ';
+     }},
+    {ListTrap::NoDestination,
+     [](const EntryPreview &e, const EntryBytes &) {
+         return !e.source.empty() && e.destination.empty();
+     }},
+    {ListTrap::TwoBlanks,
+     [](const EntryPreview &e, const EntryBytes &) {
+         return !e.destination.empty() && e.destination[0] == ' ';
+     }},
+    {ListTrap::SourceCut,
+     [](const EntryPreview &e, const EntryBytes &) { return e.source.size() >= kCopyListFieldLength; }},
+    {ListTrap::DestinationCut,
+     [](const EntryPreview &e, const EntryBytes &) {
+         return e.destination.size() >= kCopyListFieldLength;
+     }},
+    {ListTrap::NulByte, [](const EntryPreview &, const EntryBytes &b) { return b.nul; }},
+    {ListTrap::LoneCr, [](const EntryPreview &, const EntryBytes &b) { return b.loneCr; }},
+};
+
+// The destination's form, and the folder step as Kestrin's own split makes it.
 void DescribeDestination(EntryPreview &entry)
 {
     const std::string &destination = entry.destination;
     if (destination.empty())
         return;
     if (destination.compare(0, 2, "\\\\") == 0)
-        AddTrap(entry.traps, ListTrap::NetworkDestination);
+        entry.traps.push_back(ListTrap::NetworkDestination);
     else if (!IsDriveForm(destination))
-        AddTrap(entry.traps, ListTrap::RelativeDestination);
+        entry.traps.push_back(ListTrap::RelativeDestination);
     if (destination.back() == '\\')
-        AddTrap(entry.traps, ListTrap::DestinationEndsWithBackslash);
+        entry.traps.push_back(ListTrap::DestinationEndsWithBackslash);
     if (destination.find("\\\\", 1) != std::string::npos)
-        AddTrap(entry.traps, ListTrap::DoubledBackslashes);
+        entry.traps.push_back(ListTrap::DoubledBackslashes);
 
-    unsigned length = FindFolderPartLength(destination.c_str());
+    const unsigned length = FindFolderPartLength(destination.c_str());
     entry.makesFolders = length > 0;
     if (!entry.makesFolders)
         return;
     char folderPart[kCopyListFieldSize];
-    destination.copy(folderPart, length);
-    folderPart[length] = '\0';
     char driveRoot[kDriveRootSize];
-    char *chain = SplitDriveRoot(folderPart, driveRoot);
+    char *chain = SplitFolderPart(destination.c_str(), length, folderPart, driveRoot);
     entry.driveRoot = driveRoot;
     entry.rootEntered = IsDriveForm(entry.driveRoot);
     while (char *name = CutChainPiece(&chain))
-        entry.folders.push_back(name);
+        entry.folders.emplace_back(name);
     if (!entry.rootEntered && !entry.folders.empty())
-        AddTrap(entry.traps, ListTrap::NoDriveRoot);
+        entry.traps.push_back(ListTrap::NoDriveRoot);
+}
+
+CopyOutcome ChooseCopy(const EntryPreview &entry)
+{
+    if (entry.source.empty() || entry.destination.empty())
+        return CopyOutcome::None;
+    // No file name holds a line feed, and none is empty.
+    if (entry.source.find('\n') != std::string::npos || entry.destination.back() == '\\')
+        return CopyOutcome::MustFail;
+    return CopyOutcome::Attempted;
+}
+
+// Fills entry from the two fields Kestrin read and what their bytes showed;
+// false for an entry that does nothing and is not shown.
+bool DescribeEntry(const char *source, const char *destination, const EntryBytes &bytes,
+                   EntryPreview &entry)
+{
+    entry.line = bytes.line;
+    entry.source = source;
+    entry.destination = destination;
+    entry.makesFolders = false;
+    entry.driveRoot.clear();
+    entry.rootEntered = false;
+    entry.folders.clear();
+    entry.traps.clear();
+    if (DoesNothing(entry, bytes))
+        return false;
+    for (const FieldTrap &rule : kFieldTraps)
+        if (rule.applies(entry, bytes))
+            entry.traps.push_back(rule.trap);
+    DescribeDestination(entry);
+    entry.copy = ChooseCopy(entry);
+    return true;
 }
 
 }  // namespace
@@ -116,199 +317,61 @@ const char *TrapMessage(ListTrap trap)
     return Text(trap).message;
 }
 
-
-namespace {
-
-// Sits between Kestrin's reader and the list's source and looks at every
-// byte the reader consumes, once: the reader's block is looked at just
-// before it is refilled, and after each entry up to where the reader stands.
-struct ByteTap {
-    ReadCopyListBlock *read;
-    void *source;
-    CopyListReader *list;
-    unsigned long mark = 0;  // list->block[mark..] not yet looked at
-
-    long long lineFeeds = 0;
-    unsigned char lastByte = '\n';  // the last byte past the filter; the list starts a line
-    bool ctrlZ = false;
-    long long ctrlZLine = 0;
-
-    // The entry being read.
-    long long entryLine = 0;
-    bool atLineStart = true;
-    bool sawByte = false;
-    unsigned char firstByte = 0;
-    bool nul = false;
-    bool pendingCr = false;
-    bool loneCr = false;
-
-    void BeginEntry()
-    {
-        entryLine = lineFeeds + 1;
-        atLineStart = lastByte == '\n';
-        sawByte = nul = pendingCr = loneCr = false;
-    }
-
-    void Look(const unsigned char *bytes, unsigned long count)
-    {
-        for (unsigned long i = 0; i < count; ++i) {
-            const unsigned char b = bytes[i];
-            if (b == 0x1A) {
-                // Ends the data: a CR before it runs nothing together.
-                ctrlZ = true;
-                ctrlZLine = lineFeeds + 1;
-                pendingCr = false;
-                continue;
-            }
-            if (b == '\r') {
-                pendingCr = true;
-                continue;
-            }
-            if (pendingCr && b != '\n')
-                loneCr = true;
-            pendingCr = false;
-            if (!sawByte) {
-                sawByte = true;
-                firstByte = b;
-            }
-            nul |= b == '\0';
-            lineFeeds += b == '\n';
-            lastByte = b;
-        }
-    }
-
-    // Looks at what the reader has consumed of its block so far.
-    void CatchUp()
-    {
-        Look(list->block + mark, list->next - mark);
-        mark = list->next;
-    }
-};
-
-unsigned long TapRead(void *tapped, unsigned char *block, unsigned long size)
+const char *CopyName(CopyOutcome copy)
 {
-    ByteTap *tap = static_cast<ByteTap *>(tapped);
-    // The reader refills only once it has consumed its whole block.
-    tap->Look(block + tap->mark, tap->list->count - tap->mark);
-    tap->mark = 0;
-    return tap->read(tap->source, block, size);
-}
-
-// Bytes after the Ctrl-Z that would have done nothing had Kestrin read on:
-// more Ctrl-Z bytes, line ends and blanks.
-bool IsIdleAfterCtrlZ(unsigned char byte)
-{
-    return byte == 0x1A || byte == '\r' || byte == '\n' || byte == ' ';
-}
-
-// True when what follows the reader's position holds a byte that would have
-// done something; reads on only as far as it must to tell.
-bool MoreAfterCtrlZ(CopyListReader &list, ReadCopyListBlock *read, void *source)
-{
-    for (unsigned long i = list.next; i < list.count; ++i)
-        if (!IsIdleAfterCtrlZ(list.block[i]))
-            return true;
-    unsigned char block[1024];
-    for (;;) {
-        unsigned long count = read(source, block, sizeof block);
-        if (count == 0)
-            return false;
-        for (unsigned long i = 0; i < count; ++i)
-            if (!IsIdleAfterCtrlZ(block[i]))
-                return true;
+    switch (copy) {
+    case CopyOutcome::Attempted: return "attempted";
+    case CopyOutcome::MustFail: return "must-fail";
+    default: return "none";
     }
 }
-
-bool OnlyBlanksAndLineFeeds(const std::string &text)
-{
-    return text.find_first_not_of(" \n") == std::string::npos;
-}
-
-}  // namespace
 
 ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
                         const std::function<bool(const EntryPreview &)> &onEntry)
 {
+    ListWatch watch;
+    watch.read = readBlock;
+    watch.source = source;
     CopyListReader list;
-    ByteTap tap;
-    tap.read = readBlock;
-    tap.source = source;
-    tap.list = &list;
-    StartCopyList(&list, TapRead, &tap);
+    StartCopyList(&list, ReadWatched, &watch);
+    ObserveCopyList(&list, SeeByte, &watch);
 
     EntryPreview entry;
     while (!list.finished) {
-        tap.BeginEntry();
+        watch.BeginEntry();
         char sourceField[kCopyListFieldSize];
         char destinationField[kCopyListFieldSize];
         ReadCopyListEntry(&list, sourceField, destinationField);
-        tap.CatchUp();
-
-        entry.line = tap.entryLine;
-        entry.source = sourceField;
-        entry.destination = destinationField;
-        entry.makesFolders = false;
-        entry.driveRoot.clear();
-        entry.rootEntered = false;
-        entry.folders.clear();
-        entry.traps.clear();
-
-        // Blanks and line ends alone (the end of the list after its last line
-        // end, a blank line): no folder step and no copy, and none was meant.
-        if (!tap.nul && OnlyBlanksAndLineFeeds(entry.source) &&
-            OnlyBlanksAndLineFeeds(entry.destination) &&
-            (entry.source.empty() || entry.destination.empty()))
-            continue;
-
-        const size_t lineFeed = entry.source.find('\n');
-        // A line feed that starts a line of its own; after a destination cut
-        // at 259 characters it is that line's own end instead, and the cut is
-        // flagged on that entry.
-        if (lineFeed == 0 && tap.atLineStart)
-            AddTrap(entry.traps, ListTrap::EmptyLine);
-        // Text and then a line end in one source: its line had no blank.
-        const size_t text = entry.source.find_first_not_of('\n');
-        if (text != std::string::npos && entry.source.find('\n', text) != std::string::npos)
-            AddTrap(entry.traps, ListTrap::LineWithoutBlank);
-        if (entry.source.empty() && tap.sawByte && tap.firstByte == ' ')
-            AddTrap(entry.traps, ListTrap::LeadingBlank);
-        if (!entry.source.empty() && entry.destination.empty())
-            AddTrap(entry.traps, ListTrap::NoDestination);
-        if (!entry.destination.empty() && entry.destination[0] == ' ')
-            AddTrap(entry.traps, ListTrap::TwoBlanks);
-        if (std::strlen(sourceField) >= kCopyListFieldLength)
-            AddTrap(entry.traps, ListTrap::SourceCut);
-        if (std::strlen(destinationField) >= kCopyListFieldLength)
-            AddTrap(entry.traps, ListTrap::DestinationCut);
-        if (tap.nul)
-            AddTrap(entry.traps, ListTrap::NulByte);
-        if (tap.loneCr)
-            AddTrap(entry.traps, ListTrap::LoneCr);
-
-        DescribeDestination(entry);
-        if (entry.source.empty() || entry.destination.empty())
-            entry.copy = CopyOutcome::None;
-        else if (lineFeed != std::string::npos || entry.destination.back() == '\\')
-            entry.copy = CopyOutcome::MustFail;
-        else
-            entry.copy = CopyOutcome::Attempted;
-        if (!onEntry(entry))
+        if (DescribeEntry(sourceField, destinationField, watch.entry, entry) && !onEntry(entry))
             return {};
     }
 
     ListEnd end;
-    if (tap.ctrlZ && MoreAfterCtrlZ(list, readBlock, source)) {
+    if (watch.ctrlZ && MoreAfterCtrlZ(watch)) {
         end.ctrlZBeforeEnd = true;
-        end.ctrlZLine = tap.ctrlZLine;
+        end.ctrlZLine = watch.ctrlZLine;
     }
     return end;
 }
 
+void ListTally::Count(const EntryPreview &entry)
+{
+    ++entries;
+    copies += entry.copy == CopyOutcome::Attempted;
+    flagged += !entry.traps.empty();
+}
+
+bool ListTally::Flagged(const ListEnd &end) const
+{
+    return flagged > 0 || end.ctrlZBeforeEnd;
+}
+
 bool ListPreview::flagged() const
 {
-    return end.ctrlZBeforeEnd ||
-           std::any_of(entries.begin(), entries.end(),
-                       [](const EntryPreview &e) { return !e.traps.empty(); });
+    ListTally tally;
+    for (const EntryPreview &entry : entries)
+        tally.Count(entry);
+    return tally.Flagged(end);
 }
 
 namespace {

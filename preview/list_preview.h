@@ -1,6 +1,7 @@
 #pragma once
 
-// What Kestrin will do with a copy list, read by Kestrin's own reader.
+// What Kestrin will do with a copy list, read by Kestrin's own reader: the
+// model that every report of a list renders (list_report.h).
 
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ enum class CopyOutcome {
     MustFail,  // called, with a name no file can have
 };
 
+// "attempted", "must-fail", "none".
+const char *CopyName(CopyOutcome copy);
+
 struct EntryPreview {
     long long line = 0;       // the line on which the entry's source starts
     std::string source;       // each field's text as Kestrin's later steps see it
@@ -62,6 +66,16 @@ struct ListEnd {
 // what tells whether anything but Ctrl-Z bytes, line ends and blanks follows it.
 ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
                         const std::function<bool(const EntryPreview &)> &onEntry);
+
+// The counts a report of a list ends with, kept as its entries go by.
+struct ListTally {
+    long long entries = 0;
+    long long copies = 0;   // copies attempted
+    long long flagged = 0;  // entries with a trap
+    void Count(const EntryPreview &entry);
+    // Whether anything changes what Kestrin does: an entry's trap or the list's.
+    bool Flagged(const ListEnd &end) const;
+};
 
 // The whole preview of a list held in memory, for tests and small callers.
 struct ListPreview {

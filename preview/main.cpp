@@ -6,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // Reports run to hundreds of megabytes: larger writes than a disk
+    // block's worth keep the time in the preview, not in the system calls.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     // Whatever goes wrong is a run that could not be made (2), never an abort.
     try {
         return RunPreview(argc, argv, std::cout, std::cerr);

@@ -2,52 +2,30 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
+#include "folder_listing.h"
 #include "list_file.h"
-#include "list_preview.h"
+#include "list_report.h"
 #include "tail_preview.h"
 #include "visible_text.h"
-#include "walk_preview.h"
+#include "walk_report.h"
 
 namespace {
-
-using nlohmann::ordered_json;
 
 // Exit statuses.
 const int kClean = 0;
 const int kFlagged = 1;
 const int kCannotRun = 2;  // input not readable, report not writable, or bad arguments
 
-// A field in a report: shown between brackets so that blanks at its ends
-// can be seen.
-std::string Shown(const std::string &bytes)
-{
-    return "[" + MakeVisible(bytes) + "]";
-}
-
-ordered_json TextJson(const std::string &bytes)
-{
-    return {{"visible", MakeVisible(bytes)}, {"latin1", BytesToLatin1Utf8(bytes)}};
-}
-
-const char *CopyName(CopyOutcome copy)
-{
-    switch (copy) {
-    case CopyOutcome::Attempted: return "attempted";
-    case CopyOutcome::MustFail: return "must-fail";
-    default: return "none";
-    }
-}
-
-// Where a report goes: each piece is written as soon as it is known, and a
-// failed write stops the run.
-struct Report {
+// Where a report goes: the renderers write each piece as soon as it is
+// known, and a failed write stops the run.
+struct ReportOutput {
     std::ostream &out;
     int writeErrno = 0;
 
@@ -63,259 +41,80 @@ struct Report {
         out.flush();
         return Good();
     }
-    std::string Why() const
-    {
-        return writeErrno > 0 ? std::strerror(writeErrno) : "the output is closed";
-    }
 };
 
-int CannotWrite(const Report &report, std::ostream &err)
+// The report could not be written: the one message for every command.
+int CannotWrite(const ReportOutput &output, std::ostream &err)
 {
-    err << "kestrin-preview: cannot write the report to standard output: " << report.Why() << "\n";
+    err << "kestrin-preview: cannot write the report to standard output: "
+        << (output.writeErrno > 0 ? std::strerror(output.writeErrno) : "the output is closed") << "\n";
     return kCannotRun;
 }
 
-ordered_json TrapsJson(const std::vector<ListTrap> &traps)
+int CannotRead(const std::string &path, const std::string &why, std::ostream &err)
 {
-    ordered_json list = ordered_json::array();
-    for (ListTrap trap : traps)
-        list.push_back({{"trap", TrapName(trap)}, {"message", TrapMessage(trap)}});
-    return list;
-}
-
-// One entry's JSON object on one line, written straight into a text: the
-// same as nlohmann::json would give, at a fraction of the cost.
-void AppendEntryJson(std::string &json, const EntryPreview &entry)
-{
-    json += "{\"line\":" + std::to_string(entry.line) + ",\"source\":";
-    AppendJsonTextForms(json, entry.source);
-    json += ",\"destination\":";
-    AppendJsonTextForms(json, entry.destination);
-    json += entry.makesFolders ? ",\"makesFolders\":true" : ",\"makesFolders\":false";
-    if (entry.makesFolders) {
-        json += ",\"driveRoot\":";
-        AppendJsonTextForms(json, entry.driveRoot);
-        json += entry.rootEntered ? ",\"foldersIn\":\"drive-root\"" : ",\"foldersIn\":\"start-folder\"";
-        json += ",\"folders\":[";
-        for (size_t i = 0; i < entry.folders.size(); ++i) {
-            if (i > 0)
-                json += ',';
-            AppendJsonTextForms(json, entry.folders[i]);
-        }
-        json += ']';
-    }
-    json += ",\"copy\":\"";
-    json += CopyName(entry.copy);
-    json += "\",\"traps\":";
-    json += entry.traps.empty() ? "[]" : TrapsJson(entry.traps).dump();
-    json += '}';
-}
-
-void AppendShown(std::string &text, const std::string &bytes)
-{
-    text += '[';
-    AppendVisible(text, bytes);
-    text += ']';
-}
-
-void AppendEntryText(std::string &text, const EntryPreview &entry)
-{
-    text += "line " + std::to_string(entry.line) + ": ";
-    AppendShown(text, entry.source);
-    text += " -> ";
-    AppendShown(text, entry.destination);
-    text += "\n  folders: ";
-    if (!entry.makesFolders || entry.folders.empty()) {
-        text += "none to make";
-    } else {
-        if (entry.rootEntered) {
-            text += "from ";
-            AppendShown(text, entry.driveRoot);
-        } else {
-            text += "in the start folder";
-        }
-        for (const std::string &folder : entry.folders) {
-            text += " > ";
-            AppendShown(text, folder);
-        }
-    }
-    text += "\n  copy: ";
-    text += entry.copy == CopyOutcome::Attempted ? "attempted"
-            : entry.copy == CopyOutcome::MustFail ? "attempted, and must fail"
-                                                  : "none";
-    text += '\n';
-    for (ListTrap trap : entry.traps) {
-        text += "  ! ";
-        text += TrapMessage(trap);
-        text += '\n';
-    }
+    err << "kestrin-preview: " << MakeVisible(path) << ": " << why << "\n";
+    return kCannotRun;
 }
 
 int ReportList(const std::string &path, bool json, std::ostream &out, std::ostream &err)
 {
     ListFile file;
-    if (!OpenListFile(path, file)) {
-        err << "kestrin-preview: " << MakeVisible(path) << ": " << file.error << "\n";
-        return kCannotRun;
-    }
-    Report report{out};
-    long long entries = 0, copies = 0, flagged = 0;
-    std::string piece;
-    if (json)
-        out << "{\n  \"file\": " << TextJson(path).dump() << ",\n  \"entries\": [";
+    if (!OpenListFile(path, file))
+        return CannotRead(path, file.error, err);
+    ReportOutput output{out};
+    const std::unique_ptr<ListReport> report = json ? MakeJsonListReport(out) : MakeTextListReport(out);
+    ListTally tally;
+    report->Begin(path);
     const ListEnd end = PreviewCopyList(ReadListFile, &file, [&](const EntryPreview &entry) {
-        copies += entry.copy == CopyOutcome::Attempted;
-        flagged += !entry.traps.empty();
-        piece.clear();
-        if (json) {
-            piece += entries == 0 ? "\n    " : ",\n    ";
-            AppendEntryJson(piece, entry);
-        } else {
-            AppendEntryText(piece, entry);
-        }
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        ++entries;
-        return report.Good();
+        tally.Count(entry);
+        report->Entry(entry);
+        return output.Good();
     });
     if (!file.error.empty()) {
         out.flush();
-        err << "kestrin-preview: " << MakeVisible(path) << ": " << file.error << "\n";
-        return kCannotRun;
+        return CannotRead(path, file.error, err);
     }
-    if (!report.Good())
-        return CannotWrite(report, err);
-
-    const int status = flagged > 0 || end.ctrlZBeforeEnd ? kFlagged : kClean;
-    if (json) {
-        out << (entries == 0 ? "],\n" : "\n  ],\n");
-        ordered_json listTraps = ordered_json::array();
-        if (end.ctrlZBeforeEnd)
-            listTraps.push_back({{"trap", TrapName(ListTrap::CtrlZBeforeEnd)},
-                                 {"message", TrapMessage(ListTrap::CtrlZBeforeEnd)},
-                                 {"line", end.ctrlZLine}});
-        out << "  \"listTraps\": " << listTraps.dump() << ",\n";
-        const ordered_json summary = {{"entries", entries}, {"copies", copies},
-                                      {"flaggedEntries", flagged}, {"status", status}};
-        out << "  \"summary\": " << summary.dump() << "\n}\n";
-    } else {
-        if (end.ctrlZBeforeEnd)
-            out << "line " << end.ctrlZLine << ": ! " << TrapMessage(ListTrap::CtrlZBeforeEnd) << "\n";
-        out << "summary: " << entries << " entries, " << copies << " copies attempted, "
-            << flagged << " entries flagged"
-            << (end.ctrlZBeforeEnd ? ", and the list itself" : "") << "; "
-            << (status == kClean ? "clean" : "check the lines flagged with !") << "\n";
-    }
-    if (!report.Finish())
-        return CannotWrite(report, err);
-    return status;
-}
-
-void WriteTailText(const TailPreview &preview, std::ostream &out)
-{
-    static const char *const kJobs[] = {
-        "\"$\": open the text with the shell's default action, as one item",
-        "\"&\": install from the copy list that the text names, then delete it",
-        "folder command: append \"L\" to every .htm file below the folder that the text names",
-    };
-    out << "command tail: " << Shown(preview.tail) << "\n"
-        << "job:          " << kJobs[static_cast<int>(preview.job)] << "\n"
-        << "text:         " << Shown(preview.text) << "\n";
-    if (preview.job == TailJob::FixHtmExtensions && preview.text.empty())
-        out << "note: an empty folder walks the whole current drive\n";
-    if (!preview.text.empty() && (preview.text.back() == ' ' || preview.text.back() == '\t'))
-        out << "note: the text ends with a blank or TAB, which is part of it\n";
-    if (preview.text.find('"') != std::string::npos)
-        out << "note: double quotes are part of the text; nothing is unquoted\n";
+    if (!output.Good())
+        return CannotWrite(output, err);
+    report->End(tally, end);
+    if (!output.Finish())
+        return CannotWrite(output, err);
+    return tally.Flagged(end) ? kFlagged : kClean;
 }
 
 int ReportTail(const std::string &commandLine, bool json, std::ostream &out, std::ostream &err)
 {
-    Report report{out};
+    ReportOutput output{out};
     const TailPreview preview = PreviewCommandLine(commandLine);
-    if (json) {
-        const ordered_json document = {{"commandLine", TextJson(commandLine)},
-                                       {"tail", TextJson(preview.tail)},
-                                       {"job", JobName(preview.job)},
-                                       {"text", TextJson(preview.text)}};
-        out << document.dump(2) << "\n";
-    } else {
-        WriteTailText(preview, out);
-    }
-    return report.Finish() ? kClean : CannotWrite(report, err);
-}
-
-void WriteWalkItemText(const WalkItem &item, std::ostream &out)
-{
-    switch (item.step) {
-    case WalkStep::Rename:
-        out << "rename       " << MakeVisible(item.path) << " -> " << MakeVisible(item.newName) << "\n";
-        break;
-    case WalkStep::Refused:
-        out << "refused      " << MakeVisible(item.path) << " -> " << MakeVisible(item.newName)
-            << " (that name exists, compared without case)\n";
-        break;
-    case WalkStep::NotEntered:
-        out << "not entered  " << MakeVisible(item.path) << " (its name begins with a dot)\n";
-        break;
-    case WalkStep::NotFollowed:
-        out << "not followed " << MakeVisible(item.path) << " (a link)\n";
-        break;
-    case WalkStep::Unlistable:
-        out << "not listed   " << MakeVisible(item.path) << " (cannot be read)\n";
-        break;
-    case WalkStep::TooLong:
-        if (item.newName.empty())
-            out << "not listed   " << (item.path.empty() ? "the folder itself" : MakeVisible(item.path))
-                << " (its path would not fit in Kestrin's 512 bytes)\n";
-        else
-            out << "not renamed  " << MakeVisible(item.path) << " -> " << MakeVisible(item.newName)
-                << " (the new path would not fit in Kestrin's 512 bytes)\n";
-        break;
-    }
+    std::string report;
+    if (json)
+        AppendTailJson(report, preview);
+    else
+        AppendTailText(report, preview);
+    out << report;
+    return output.Finish() ? kClean : CannotWrite(output, err);
 }
 
 int ReportWalk(const std::string &folder, const std::string &kestrinFolder, bool json,
                std::ostream &out, std::ostream &err)
 {
-    Report report{out};
-    long long items = 0, renames = 0, refused = 0, tooLong = 0;
-    const bool listed = PreviewWalk(folder, kestrinFolder, [&](const WalkItem &item) {
-        if (json && items == 0)
-            out << "{\n  \"folder\": " << TextJson(folder).dump() << ",\n  \"items\": [";
-        renames += item.step == WalkStep::Rename;
-        refused += item.step == WalkStep::Refused;
-        tooLong += item.step == WalkStep::TooLong;
-        if (json) {
-            ordered_json i = {{"step", StepName(item.step)}, {"path", TextJson(item.path)}};
-            if (!item.newName.empty())
-                i["newName"] = TextJson(item.newName);
-            out << (items == 0 ? "\n    " : ",\n    ") << i.dump();
-        } else {
-            WriteWalkItemText(item, out);
-        }
-        ++items;
-        return report.Good();
-    });
-    if (!listed) {
-        err << "kestrin-preview: " << MakeVisible(folder) << ": cannot be listed as a folder\n";
-        return kCannotRun;
-    }
-    if (!report.Good())
-        return CannotWrite(report, err);
-    if (json) {
-        if (items == 0)
-            out << "{\n  \"folder\": " << TextJson(folder).dump() << ",\n  \"items\": [],\n";
-        else
-            out << "\n  ],\n";
-        const ordered_json summary = {{"renames", renames}, {"refused", refused}, {"tooLong", tooLong}};
-        out << "  \"summary\": " << summary.dump() << "\n}\n";
-    } else {
-        out << "summary: " << renames << " renames, " << refused << " refused";
-        if (tooLong > 0)
-            out << ", " << tooLong << " paths too long";
-        out << "\n";
-    }
-    return report.Finish() ? kClean : CannotWrite(report, err);
+    ReportOutput output{out};
+    const std::unique_ptr<WalkReport> report = json ? MakeJsonWalkReport(out) : MakeTextWalkReport(out);
+    WalkTally tally;
+    report->Begin(folder);
+    const bool listed = PreviewWalk(folder, kestrinFolder, {ListFolder, kPathSeparator},
+                                    [&](const WalkItem &item) {
+                                        tally.Count(item);
+                                        report->Item(item);
+                                        return output.Good();
+                                    });
+    if (!listed)
+        return CannotRead(folder, "cannot be listed as a folder", err);
+    if (!output.Good())
+        return CannotWrite(output, err);
+    report->End(tally);
+    return output.Finish() ? kClean : CannotWrite(output, err);
 }
 
 }  // namespace

@@ -4,34 +4,46 @@
 #include <utility>
 #include <vector>
 
-#include "folder_listing.h"
 #include "htm_names.h"
 
 namespace {
-
-unsigned char Fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : static_cast<unsigned char>(c);
-}
 
 // Compares two names as NTFS orders them (ASCII letters folded), folding as
 // it goes; below 0, 0 or above 0.
 int CompareFolded(const std::string &a, const std::string &b)
 {
     const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return Fold(a[i]) < Fold(b[i]) ? -1 : 1;
+    for (size_t i = 0; i < common; ++i) {
+        const unsigned char x = FoldAsciiLetter(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldAsciiLetter(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// Whether a path of this many bytes fits Kestrin's buffers with its NUL.
-bool Fits(size_t length)
+// Ties (two names that differ only in case, possible only off Windows) go
+// by the exact bytes, so the order does not depend on the listing.
+void SortAsNtfsLists(std::vector<FolderEntry> &entries)
 {
-    return length + 1 <= kWalkPathSize;
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        const int order = CompareFolded(a.name, b.name);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+}
+
+// Whether a sorted folder holds name, compared without regard to case.
+bool HoldsFolded(const std::vector<FolderEntry> &entries, const std::string &name)
+{
+    const auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                                     [](const FolderEntry &e, const std::string &n) {
+                                         return CompareFolded(e.name, n) < 0;
+                                     });
+    return at != entries.end() && CompareFolded(at->name, name) == 0;
 }
 
 struct Walker {
+    const FolderListing &listing;
     const std::function<bool(const WalkItem &)> &onItem;
     bool stopped = false;
 
@@ -41,30 +53,39 @@ struct Walker {
             stopped = !onItem({step, path, newName});
     }
 
-    // Walks a folder already listed. kestrinLength is the length of the path
-    // Kestrin has for it; Kestrin lists it only when "\*.*" fits after that.
-    void Walk(const std::string &folder, const std::string &relative, size_t kestrinLength,
+    // A subfolder: entered as Kestrin enters it, when its path fits.
+    void WalkFolder(const std::string &folder, const std::string &path, const std::string &kestrinPath,
+                    const FolderEntry &entry)
+    {
+        const std::string shown = path + listing.separator;
+        char inner[kWalkPathSize];
+        if (entry.name[0] == '.') {
+            Hand(WalkStep::NotEntered, shown);
+        } else if (entry.isLink) {
+            Hand(WalkStep::NotFollowed, shown);
+        } else if (!ComposeWalkPath(inner, kestrinPath.c_str(), "\\", entry.name.c_str())) {
+            Hand(WalkStep::TooLong, shown);
+        } else {
+            const std::string innerFolder = folder + listing.separator + entry.name;
+            std::vector<FolderEntry> innerEntries;
+            if (listing.list(innerFolder, innerEntries))
+                Walk(innerFolder, shown, inner, std::move(innerEntries));
+            else
+                Hand(WalkStep::Unlistable, shown);
+        }
+    }
+
+    // Walks a folder already listed, whose path Kestrin holds as kestrinPath.
+    void Walk(const std::string &folder, const std::string &relative, const std::string &kestrinPath,
               std::vector<FolderEntry> entries)
     {
-        if (!Fits(kestrinLength + 4)) {
+        char path[kWalkPathSize];
+        char newPath[kWalkPathSize];
+        if (!ComposeWalkPath(path, kestrinPath.c_str(), "\\*.*", "")) {
             Hand(WalkStep::TooLong, relative);
             return;
         }
-        // Ties (two names that differ only in case, possible only off
-        // Windows) go by the exact bytes, so the order does not depend on
-        // the listing.
-        std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
-            const int order = CompareFolded(a.name, b.name);
-            return order != 0 ? order < 0 : a.name < b.name;
-        });
-        const auto exists = [&entries](const std::string &name) {
-            auto at = std::lower_bound(entries.begin(), entries.end(), name,
-                                       [](const FolderEntry &e, const std::string &n) {
-                                           return CompareFolded(e.name, n) < 0;
-                                       });
-            return at != entries.end() && CompareFolded(at->name, name) == 0;
-        };
-
+        SortAsNtfsLists(entries);
         // A new name is taken when a name of the folder matches it without
         // regard to case, or an earlier rename made it: that is, a name equal
         // to this one but for case came just before and was renamed.
@@ -72,32 +93,19 @@ struct Walker {
         for (const FolderEntry &entry : entries) {
             if (stopped)
                 return;
-            const std::string path = relative + entry.name;
-            const size_t length = kestrinLength + 1 + entry.name.size();  // folder "\" name
+            const std::string shown = relative + entry.name;
             if (entry.isFolder) {
-                if (entry.name[0] == '.') {
-                    Hand(WalkStep::NotEntered, path + kPathSeparator);
-                } else if (entry.isLink) {
-                    Hand(WalkStep::NotFollowed, path + kPathSeparator);
-                } else if (!Fits(length)) {
-                    Hand(WalkStep::TooLong, path + kPathSeparator);
-                } else {
-                    const std::string inner = folder + kPathSeparator + entry.name;
-                    std::vector<FolderEntry> innerEntries;
-                    if (ListFolder(inner, innerEntries))
-                        Walk(inner, path + kPathSeparator, length, std::move(innerEntries));
-                    else
-                        Hand(WalkStep::Unlistable, path + kPathSeparator);
-                }
+                WalkFolder(folder, shown, kestrinPath, entry);
             } else if (HasHtmExtension(entry.name.c_str())) {
                 const std::string newName = entry.name + "L";
-                if (!Fits(length + 1)) {
-                    Hand(WalkStep::TooLong, path, newName);  // Kestrin makes no call
-                } else if (exists(newName) ||
+                if (!ComposeWalkPath(path, kestrinPath.c_str(), "\\", entry.name.c_str()) ||
+                    !ComposeWalkPath(newPath, path, "L", "")) {
+                    Hand(WalkStep::TooLong, shown, newName);  // Kestrin makes no call
+                } else if (HoldsFolded(entries, newName) ||
                            (renamedBefore && CompareFolded(*renamedBefore, entry.name) == 0)) {
-                    Hand(WalkStep::Refused, path, newName);
+                    Hand(WalkStep::Refused, shown, newName);
                 } else {
-                    Hand(WalkStep::Rename, path, newName);
+                    Hand(WalkStep::Rename, shown, newName);
                     renamedBefore = &entry.name;
                 }
             }
@@ -108,13 +116,13 @@ struct Walker {
 }  // namespace
 
 bool PreviewWalk(const std::string &folder, const std::string &kestrinFolder,
-                 const std::function<bool(const WalkItem &)> &onItem)
+                 const FolderListing &listing, const std::function<bool(const WalkItem &)> &onItem)
 {
     std::vector<FolderEntry> entries;
-    if (!ListFolder(folder, entries))
+    if (!listing.list(folder, entries))
         return false;
-    Walker walker{onItem};
-    walker.Walk(folder, "", kestrinFolder.size(), std::move(entries));
+    Walker walker{listing, onItem};
+    walker.Walk(folder, "", kestrinFolder, std::move(entries));
     return true;
 }
 

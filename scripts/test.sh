@@ -102,15 +102,16 @@ shipping_cases=(
 echo "=== the same tests on the shipping 32-bit programs, under 32-bit Wine"
 filter=$(IFS=:; echo "${shipping_cases[*]}")
 halves=()
+# Background jobs ignore Ctrl-C: an interrupted run stops them itself (each
+# removes its prefix on the way out). Set before the first one starts, so
+# that none is left running whenever the signal comes.
+trap 'kill "${halves[@]}" 2>/dev/null; wait; exit 130' INT TERM
 for half in 0 1; do
     GTEST_FILTER=$filter GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$half KESTRIN_TIME_SCALE=20 \
         tests/wine/run-windows-tests.sh --programs build/i686/bin --only program_e2e_tests \
         build/x86_64 "$results/wine-i686/half-$half" >"$results/wine-i686-half-$half.log" 2>&1 &
     halves+=($!)
 done
-# Background jobs ignore Ctrl-C: an interrupted run stops them itself (each
-# removes its prefix on the way out).
-trap 'kill "${halves[@]}" 2>/dev/null; wait; exit 130' INT TERM
 for pid in "${halves[@]}"; do
     wait "$pid" || true  # the reports tell what failed
 done

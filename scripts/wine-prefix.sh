@@ -9,8 +9,12 @@
 #   WINE_DRIVE_U the host folder behind U:, a second, empty drive on which a
 #                walk of a whole drive reaches nothing but what a test put there
 
-# The 64-bit loader; WINE=... in the environment names another.
+# The 64-bit loader: WINE as the environment gives it, else Debian's, else
+# wine64 as the PATH finds it.
 WINE=${WINE:-/usr/lib/wine/wine64}
+if [ ! -x "$WINE" ] && command -v wine64 >/dev/null; then
+    WINE=$(command -v wine64)
+fi
 
 # wineserver keeps its socket folder in /tmp/wine-XXXXXX/server-DEV-INODE,
 # named after the prefix folder's device and inode in hex, and leaves it

@@ -134,6 +134,47 @@ TEST(CopyListReader, TakesAReadErrorAsTheEnd)
     EXPECT_EQ(ReadAll(bytes, 1024, 0), (Entries{{"", ""}}));
 }
 
+void KeepByte(void *seen, unsigned char byte)
+{
+    static_cast<std::string *>(seen)->push_back(static_cast<char>(byte));
+}
+
+// What a caller may observe: each byte the reader consumes, once, in order
+// and before the entry it belongs to is handed back; the CR bytes it drops
+// and the Ctrl-Z that ends the data included, nothing after that Ctrl-Z.
+TEST(CopyListReader, HandsEachConsumedByteToItsObserver)
+{
+    for (size_t chunk : {size_t(1), size_t(7), size_t(1024)}) {
+        SCOPED_TRACE(chunk);
+        MemoryList memory{"a b\r\n\rc d\n\x1A" "e f\n", chunk, std::string::npos};
+        CopyListReader list;
+        StartCopyList(&list, ReadMemoryBlock, &memory);
+        std::string seen;
+        ObserveCopyList(&list, KeepByte, &seen);
+        char source[kCopyListFieldSize];
+        char destination[kCopyListFieldSize];
+        for (const char *upTo : {"a b\r\n", "a b\r\n\rc d\n", "a b\r\n\rc d\n\x1A"}) {
+            ReadCopyListEntry(&list, source, destination);
+            EXPECT_EQ(seen, upTo);
+        }
+        EXPECT_TRUE(list.finished);
+    }
+    for (const ReaderCase &c : kReaderCases) {
+        SCOPED_TRACE(c.what);
+        MemoryList memory{c.bytes, 3, std::string::npos};
+        CopyListReader list;
+        StartCopyList(&list, ReadMemoryBlock, &memory);
+        std::string seen;
+        ObserveCopyList(&list, KeepByte, &seen);
+        while (!list.finished) {
+            char source[kCopyListFieldSize];
+            char destination[kCopyListFieldSize];
+            ReadCopyListEntry(&list, source, destination);
+        }
+        EXPECT_EQ(seen, c.bytes.substr(0, c.bytes.find('\x1A') + (c.bytes.find('\x1A') != std::string::npos)));
+    }
+}
+
 // A list that could not be opened yields one empty entry and nothing more.
 TEST(CopyListReader, AFinishedListYieldsEmptyFields)
 {

@@ -69,4 +69,21 @@ TEST(SplitDriveRoot, GivesTheRootAndTheChainNames)
     }
 }
 
+// The folder step's whole split, on a copy: the destination stays as it is
+// for the copy that follows.
+TEST(SplitFolderPart, SplitsACopyOfTheFolderPart)
+{
+    const std::string destination = "C:\\TOOLS\\\\VIEWER\\VIEWER.EXE";
+    std::vector<char> folderPart(destination.size() + 1);
+    char driveRoot[kDriveRootSize];
+    char *chain = SplitFolderPart(destination.c_str(), FindFolderPartLength(destination.c_str()),
+                                  folderPart.data(), driveRoot);
+    EXPECT_STREQ(driveRoot, "C:\\");
+    std::vector<std::string> names;
+    while (char *name = CutChainPiece(&chain))
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"TOOLS", "VIEWER"}));
+    EXPECT_EQ(destination, "C:\\TOOLS\\\\VIEWER\\VIEWER.EXE");
+}
+
 }  // namespace

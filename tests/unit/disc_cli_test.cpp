@@ -158,7 +158,10 @@ TEST_F(DiscCli, QuietSaysNothing)
 TEST_F(DiscCli, NoAutorunLeavesItOut)
 {
     ASSERT_EQ(Make({"--no-autorun"}).status, 0);
-    EXPECT_EQ(ImageNames().find("AUTORUN"), std::string::npos);
+    const std::string names = ImageNames();
+    // The list is there: the image was made and could be read back.
+    ASSERT_NE(names.find("'/INSTALL.LST'"), std::string::npos) << "no listing of the image: " << names;
+    EXPECT_EQ(names.find("AUTORUN"), std::string::npos) << names;
 }
 
 struct RefusalCase {

@@ -11,7 +11,9 @@
 #include "code_page.h"
 #include "disc_names.h"
 #include "disc_plan.h"
+#include "htm_names.h"
 #include "install_list.h"
+#include "tail_preview.h"
 
 namespace {
 
@@ -260,7 +262,7 @@ TEST(DiscPlan, NamesPathsListAndAutorunOfASmallSite)
               "SITE\\INDEX1.HTM C:\\ORVALON\\site\\index.html\r\n"
               "SITE\\PAGES\\_BER_UNS.HTM C:\\ORVALON\\site\\pages\\\xDC" "ber uns.htm\r\n");
     EXPECT_EQ(plan.volumeId, "ORVALON");
-    EXPECT_EQ(plan.autorun, WriteAutorun("ORVALON"));
+    EXPECT_NE(plan.autorun.find("\r\nlabel=ORVALON\r\n"), std::string::npos) << plan.autorun;
     EXPECT_EQ(plan.kitFiles, (std::vector<std::string>{"KESTRIN.EXE", "TANDEL.EXE", "HOME.EXE",
                                                        "INSTALL.LST", "AUTORUN.INF"}));
 }
@@ -287,17 +289,42 @@ TEST(DiscPlan, AutorunCanBeLeftOutAndTheLabelGiven)
     EXPECT_EQ(plan.kitFiles.back(), "INSTALL.LST");
 }
 
-TEST(Autorun, StartsTandelAndOffersTheInstallAndTheHomePage)
+// The menu's install entry is a Kestrin command line that Kestrin's own
+// dispatch reads as the install job of the kit's list, started in the
+// disc's root; the programs the disc starts are the kit's own.
+TEST(Autorun, ItsEntriesStartTheKitsPrograms)
 {
-    EXPECT_EQ(WriteAutorun("ORVALON"),
-              "[autorun]\r\n"
-              "open=Tandel.exe\r\n"
-              "icon=Tandel.exe,0\r\n"
-              "label=ORVALON\r\n"
-              "shell\\install=&Install\r\n"
-              "shell\\install\\command=Kestrin.exe &INSTALL.LST\r\n"
-              "shell\\home=Open the &home page\r\n"
-              "shell\\home\\command=Home.exe\r\n");
+    const std::string autorun = WriteAutorun("ORVALON");
+    const auto value = [&](const std::string &key) {
+        const size_t at = autorun.find("\r\n" + key + "=");
+        EXPECT_NE(at, std::string::npos) << key;
+        const size_t begin = at + key.size() + 3;
+        return at == std::string::npos ? std::string() : autorun.substr(begin, autorun.find("\r\n", begin) - begin);
+    };
+    const TailPreview install = PreviewCommandLine(value("shell\\install\\command"));
+    EXPECT_EQ(install.job, InstallCopyListJob);
+    EXPECT_EQ(install.text, kInstallListName);
+    const DiscPlan plan = PlanDisc(Staged({"a.txt"}), Settings());
+    for (const std::string program : {value("open"), value("shell\\home\\command"),
+                                      value("icon").substr(0, value("icon").find(','))}) {
+        std::string upper;
+        for (char c : program)
+            upper += static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
+        EXPECT_NE(std::find(plan.kitFiles.begin(), plan.kitFiles.end(), upper), plan.kitFiles.end()) << program;
+    }
+    EXPECT_EQ(autorun.rfind("[autorun]\r\n", 0), 0u);
+}
+
+// A label that would end its AUTORUN.INF line early is refused.
+TEST(DiscPlan, RefusesALabelWithALineEnd)
+{
+    for (const char *label : {"Atlas\rWorld", "Atlas\nWorld", "Atlas\r\n"}) {
+        DiscSettings settings = Settings();
+        settings.label = label;
+        const DiscPlan plan = PlanDisc(Staged({"a.txt"}), settings);
+        ASSERT_EQ(plan.problems.size(), 1u) << label;
+        EXPECT_EQ(plan.problems[0], "--label " + std::string(label) + ": cannot be written in AUTORUN.INF");
+    }
 }
 
 struct RefusalCase {

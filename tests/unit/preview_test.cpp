@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,10 +16,12 @@
 #include "../cases/command_lines.h"
 #include "list_file.h"
 #include "list_preview.h"
+#include "list_report.h"
 #include "preview_cli.h"
 #include "tail_preview.h"
 #include "visible_text.h"
 #include "walk_preview.h"
+#include "walk_report.h"
 
 namespace fs = std::filesystem;
 
@@ -270,17 +273,27 @@ TEST(PreviewList, CannotReadWhatIsNoList)
     }
 }
 
-// A pipe that goes on for ever is read up to the list's size limit, no further.
-TEST(PreviewList, StopsReadingAtTheSizeLimit)
+// A pipe that goes on for ever is read up to the list's size limit, no
+// further, and what came through it is read as entries.
+TEST(PreviewList, StopsReadingAPipeAtTheSizeLimit)
 {
+    TempFolder folder;
+    const std::string fifo = (folder.path() / "endless.lst").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer ends when the reader closes the pipe, or after 60 s at most.
+    ASSERT_EQ(std::system(("timeout 60 yes 'D\\A.TXT C:\\X\\A.TXT' >'" + fifo + "' 2>/dev/null &").c_str()), 0);
     ListFile list;
-    list.file = std::fopen("/dev/zero", "rb");
-    ASSERT_NE(list.file, nullptr);
+    ASSERT_TRUE(OpenListFile(fifo, list)) << list.error;
     list.sizeLimit = 100000;
-    unsigned char block[1024];
-    while (ReadListFile(&list, block, sizeof block) > 0) {
-    }
-    EXPECT_LE(list.bytesRead, list.sizeLimit + sizeof block);
+    long long entries = 0, whole = 0;  // the last one is cut where the reading stops
+    PreviewCopyList(ReadListFile, &list, [&](const EntryPreview &entry) {
+        ++entries;
+        whole += entry.destination == "C:\\X\\A.TXT";
+        return true;
+    });
+    EXPECT_GT(entries, 1000);
+    EXPECT_GE(whole, entries - 1);
+    EXPECT_LE(list.bytesRead, list.sizeLimit + 1024);
     EXPECT_NE(list.error.find("goes on past 100000 bytes"), std::string::npos) << list.error;
 }
 
@@ -330,7 +343,7 @@ TEST(PreviewCli, TheProgramExitsWithTwoNotAnAbort)
 // the shared command-line table.
 TEST(PreviewTail, AgreesWithTheDispatchTable)
 {
-    const TailJob jobs[] = {TailJob::OpenDocument, TailJob::InstallCopyList, TailJob::FixHtmExtensions};
+    const TailJob jobs[] = {OpenDocumentJob, InstallCopyListJob, FixHtmExtensionsJob};
     auto check = [&](const auto &cases) {
         for (const CommandLineCase &c : cases) {
             SCOPED_TRACE(testing::PrintToString(c.commandLine));
@@ -347,6 +360,84 @@ TEST(PreviewTail, AgreesWithTheDispatchTable)
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("text:         [ read me.txt<TAB>]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("note: the text ends with a blank or TAB"), std::string::npos) << run.out;
+}
+
+// The tail as JSON: every text in both forms, laid out as nlohmann::json
+// lays out a document with an indent of 2.
+TEST(PreviewTail, JsonGivesTheJobAndEveryTextInBothForms)
+{
+    const CliRun run = Preview({"--json", "tail", "\"C:\\Program Files\\K.exe\" &<\xE9>.lst "});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::ordered_json report = nlohmann::ordered_json::parse(run.out);
+    EXPECT_EQ(run.out, report.dump(2) + "\n");
+    EXPECT_EQ(report.at("job"), "install-copy-list");
+    EXPECT_EQ(report.at("tail").at("visible"), "&<<<0xE9>>.lst ");
+    EXPECT_EQ(report.at("text").at("visible"), "<<<0xE9>>.lst ");
+    EXPECT_EQ(report.at("text").at("latin1"), "<\u00e9>.lst ");
+    EXPECT_EQ(report.at("commandLine").at("latin1"), "\"C:\\Program Files\\K.exe\" &<\u00e9>.lst ");
+}
+
+TEST(PreviewWalk, TextReportShowsEachStep)
+{
+    TempFolder tree;
+    for (const char *file : {"a.htm", "h.htm", "h.html", ".git/x.htm", "sub/b.HTM"})
+        tree.Write(file, "x");
+    const CliRun run = Preview({"walk", tree.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "not entered  .git/ (its name begins with a dot)\n"
+              "rename       a.htm -> a.htmL\n"
+              "refused      h.htm -> h.htmL (that name exists, compared without case)\n"
+              "rename       sub/b.HTM -> b.HTML\n"
+              "summary: 2 renames, 1 refused\n");
+}
+
+// A folder that cannot be listed, where the platform says so: shown, and
+// the walk goes on. (Tests run as root here, so the listing is a stand-in.)
+bool ListAllButLocked(const std::string &folder, std::vector<FolderEntry> &entries)
+{
+    if (folder.find("locked") != std::string::npos)
+        return false;
+    if (folder == "top")
+        entries = {{"locked", true, false}, {"a.htm", false, false}, {"open", true, false}};
+    return true;
+}
+
+TEST(PreviewWalk, ShowsAFolderItCannotList)
+{
+    std::ostringstream text;
+    const std::unique_ptr<WalkReport> report = MakeTextWalkReport(text);
+    WalkTally tally;
+    report->Begin("top");
+    ASSERT_TRUE(PreviewWalk("top", "C:\\top", {ListAllButLocked, '/'}, [&](const WalkItem &item) {
+        tally.Count(item);
+        report->Item(item);
+        return true;
+    }));
+    report->End(tally);
+    EXPECT_EQ(text.str(),
+              "rename       a.htm -> a.htmL\n"
+              "not listed   locked/ (cannot be read)\n"
+              "summary: 1 renames, 0 refused\n");
+    EXPECT_FALSE(PreviewWalk("locked", "C:\\locked", {ListAllButLocked, '/'},
+                             [](const WalkItem &) { return true; }));
+}
+
+// The renderers work on a model from any caller: an entry rendered on its
+// own is the line that `list --json` writes for it.
+TEST(PreviewList, RendersAnEntryGivenByAnyCaller)
+{
+    TempFolder folder;
+    const std::string bytes = "D\\<A>.TXT C:\\X\\\xE9\\A.TXT\r\n";
+    const std::string list = folder.Write("list.lst", bytes);
+    const ListPreview preview = PreviewCopyList(bytes);
+    ASSERT_EQ(preview.entries.size(), 1u);
+    std::string json, text;
+    AppendEntryJson(json, preview.entries[0]);
+    AppendEntryText(text, preview.entries[0]);
+    EXPECT_NE(Preview({"--json", "list", list}).out.find("\n    " + json + "\n"), std::string::npos) << json;
+    EXPECT_EQ(Preview({"list", list}).out.rfind(text, 0), 0u) << text;
+    EXPECT_EQ(nlohmann::json::parse(json).at("folders").at(1).at("visible"), "<0xE9>");
 }
 
 TEST(PreviewWalk, ShowsTheRenamesOfAStagingTree)

@@ -169,35 +169,55 @@ TEST_F(HtmFixer, DoesNotFollowFolderLinks)
     EXPECT_TRUE(IsFile(links + "\\outside\\away.htm")) << "the walk left its tree";
 }
 
-// A tree deeper than any path the walk can build: the walk ends, renames
-// what it can reach, and renames nothing whose new path would not fit in
-// its 512-byte buffers. Made through the wide API, which takes long paths.
+// A tree deeper than any path the walk can build: the walk ends, and at every
+// depth does exactly what the platform and its 512-byte buffers allow. The
+// platform's own answer, asked with the same ANSI calls, is the oracle: a
+// folder is reached when it and every folder above it can be listed, and a
+// file is renamed when its twin beside it can be. Made through the wide API,
+// which takes long paths.
 TEST_F(HtmFixer, EndsInATreeDeeperThanItsBuffers)
 {
     std::wstring wide(root.begin(), root.end());
     wide = L"\\\\?\\" + wide + L"\\deep";
     std::string narrow = root + "\\deep";
-    std::vector<std::string> files;  // each file's path, shallow to deep
+    const auto makeFile = [&](const wchar_t *name) {
+        HANDLE file = CreateFileW((wide + name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << narrow.size();
+        CloseHandle(file);
+    };
+    std::vector<std::string> folders;  // shallow to deep
     CreateDirectoryW(wide.c_str(), NULL);
     while (narrow.size() < 700) {
-        HANDLE file = CreateFileW((wide + L"\\f.htm").c_str(), GENERIC_WRITE, 0, NULL,
-                                  CREATE_ALWAYS, 0, NULL);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << narrow.size();
-        CloseHandle(file);
-        files.push_back(narrow + "\\f.htm");
+        makeFile(L"\\f.htm");
+        makeFile(L"\\g.txt");  // a twin of f.htm, with a name as long
+        folders.push_back(narrow);
         wide += L"\\dddddddddddddddddddddddddddddd";
         narrow += "\\dddddddddddddddddddddddddddddd";
         ASSERT_TRUE(CreateDirectoryW(wide.c_str(), NULL)) << narrow.size();
     }
 
+    std::vector<bool> expected;
+    bool reached = true;
+    for (const std::string &folder : folders) {
+        const std::string pattern = folder + "\\*.*";
+        WIN32_FIND_DATAA entry;
+        HANDLE search = pattern.size() < 512 ? FindFirstFileA(pattern.c_str(), &entry) : INVALID_HANDLE_VALUE;
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        reached = reached && search != INVALID_HANDLE_VALUE;
+        const std::string renamed = folder + "\\f.htmL";
+        expected.push_back(reached && renamed.size() < 512 &&
+                           MoveFileA((folder + "\\g.txt").c_str(), (folder + "\\g.txtL").c_str()));
+    }
+    ASSERT_TRUE(expected.front()) << "nothing is within reach";
+    ASSERT_FALSE(expected.back()) << "the tree is not deeper than the walk can go";
+
     Fix(root + "\\deep", root);
-    for (const std::string &file : files) {
-        std::wstring renamed = L"\\\\?\\" + std::wstring(file.begin(), file.end()) + L"L";
-        bool wasRenamed = GetFileAttributesW(renamed.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (file.size() + 1 < 200)
-            EXPECT_TRUE(wasRenamed) << file.size() << "-character path within reach";
-        if (file.size() + 1 > 511)
-            EXPECT_FALSE(wasRenamed) << file.size() << "-character path renamed";
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string file = folders[i] + "\\f.htmL";
+        const bool renamed = GetFileAttributesW((L"\\\\?\\" + std::wstring(file.begin(), file.end())).c_str()) !=
+                             INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(renamed, expected[i]) << file.size() << "-character path";
     }
 }
 

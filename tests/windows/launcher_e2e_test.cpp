@@ -133,9 +133,11 @@ protected:
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_FALSE(watch.SawVisibleWindow()) << "a window of the launcher became visible";
 
+        WaitForRecords(records);
+        // A second start would have been made before the launcher ended:
+        // once every handler has ended, every record is there.
+        EXPECT_TRUE(WaitForHandlersToEnd());
         std::vector<Record> r = WaitForRecords(records);
-        Sleep(300);  // a second start would come now
-        r = WaitForRecords(records);
         ASSERT_EQ(r.size(), 1u) << "the page was not opened exactly once";
         EXPECT_EQ(r[0].commandLine, "\"" + TestFolder() + "\\test-recorder.exe\" \"" + address + "\"");
         EXPECT_EQ(r[0].currentFolder, ProgramFolder()) << "the program folder is the working folder";
@@ -214,7 +216,7 @@ TEST_F(Launcher, EndsWhenTheHandlerCannotStart)
     ProgramRun run = WaitForProgram(started, 15000);
     EXPECT_TRUE(run.ended) << "the launcher waited for something";
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(WaitForRecords(records, 1, 500).empty());
+    EXPECT_TRUE(WaitForRecords(records).empty());
 }
 
 // A test build whose program folder is a network path: the drive change
@@ -244,7 +246,7 @@ TEST_F(Launcher, ReportsAProgramFolderWithoutADrive)
     ProgramRun run = WaitForProgram(started, 15000);
     EXPECT_TRUE(run.ended) << "closing the report did not end the program";
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_TRUE(WaitForRecords(records, 1, 500).empty()) << "a page was opened";
+    EXPECT_TRUE(WaitForRecords(records).empty()) << "a page was opened";
 }
 
 // A test build in which ShellExecuteA cannot be bound: the error comes after
@@ -256,7 +258,7 @@ TEST_F(Launcher, EndsSilentlyWhenTheRoutineIsMissing)
     ProgramRun run = WaitForProgram(started, 15000);
     EXPECT_TRUE(run.ended) << "the program did not end by itself (a message box?)";
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(WaitForRecords(records, 1, 500).empty()) << "a page was opened";
+    EXPECT_TRUE(WaitForRecords(records).empty()) << "a page was opened";
 }
 
 }  // namespace

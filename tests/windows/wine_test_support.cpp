@@ -1,6 +1,7 @@
 #include "wine_test_support.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,16 +10,21 @@
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
-// A variable the harness sets; fails the calling test when it is missing.
+// A variable the harness sets. A missing one stops the calling test at once,
+// through an exception that GoogleTest reports as its failure: going on with
+// an empty folder or drive name would touch the wrong files ("" + "\\*"
+// lists the root of the current drive).
 static std::string HarnessSetting(const char *name)
 {
     char value[MAX_PATH];
     DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-    EXPECT_TRUE(n > 0 && n < sizeof value) << "the harness must set " << name;
-    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
+    if (n == 0 || n >= sizeof value)
+        throw std::runtime_error(std::string("the harness must set ") + name);
+    return std::string(value, n);
 }
 
 std::string ProgramFolder()
@@ -109,6 +115,32 @@ ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
     return run;
 }
 
+// How many shell handlers of the tests (test-recorder.exe) are running.
+static int RunningHandlers()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int running = 0;
+    PROCESSENTRY32 process;
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32First(snapshot, &process); more; more = Process32Next(snapshot, &process))
+        running += lstrcmpiA(process.szExeFile, "test-recorder.exe") == 0;
+    CloseHandle(snapshot);
+    return running;
+}
+
+bool WaitForHandlersToEnd(unsigned timeoutMs)
+{
+    timeoutMs *= TimeScale();
+    for (DWORD start = GetTickCount();; Sleep(50)) {
+        if (RunningHandlers() == 0)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+    }
+}
+
 ProgramRun RunProgramWithOutput(const std::string &program, const std::string &commandLine,
                                 const std::string &startFolder, const std::string &outputPath)
 {
@@ -166,8 +198,6 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
 {
     std::vector<RelayCall> calls;
     const std::string log = HarnessSetting("KESTRIN_WINE_STDERR");
-    if (log.empty())
-        return calls;
     HKEY key;
     RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Debug", 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
     RegSetValueExA(key, "RelayInclude", 0, REG_SZ, reinterpret_cast<const BYTE *>(functions.c_str()),
@@ -179,7 +209,7 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
     ProgramRun run = RunProgram(program, commandLine, startFolder);
     SetEnvironmentVariableA("WINEDEBUG", "-all");
     EXPECT_TRUE(run.ended);
-    Sleep(200);  // what the shell started may still be writing its trace
+    EXPECT_TRUE(WaitForHandlersToEnd()) << "what the shell started is still writing its trace";
 
     std::istringstream trace(ReadBytes(log).value_or("").substr(before));
     std::map<std::string, size_t> open;  // the last call of each function, awaiting its Ret
@@ -362,6 +392,9 @@ void RemoveTree(const std::string &path)
 
 void EmptyFolder(const std::string &path)
 {
+    // No name is no folder of the tests: its "\\*" would be the current drive's root.
+    if (path.empty())
+        throw std::invalid_argument("EmptyFolder: no folder named");
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {

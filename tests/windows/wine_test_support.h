@@ -7,7 +7,8 @@
 #include <vector>
 
 // The folder that holds the programs under test: KESTRIN_BIN, set by the
-// harness. Fails the calling test when it is missing.
+// harness. Where the harness has not set it (nor any setting below), the
+// calling test stops at once, failed, before it touches any file.
 std::string ProgramFolder();
 
 // The second test drive (KESTRIN_SECOND_DRIVE, "U:"), which holds only what
@@ -79,12 +80,18 @@ struct Record {
     int showCommand = -1;
 };
 
+// Waits up to timeoutMs (times KESTRIN_TIME_SCALE) until no shell handler
+// of the tests runs any more: whatever the shell started has then written
+// its record and its trace. False when one still runs.
+bool WaitForHandlersToEnd(unsigned timeoutMs = 30000);
+
 // Points the recorder at recordFolder (through the environment that the
 // programs under test pass on), and empties it.
 void ExpectRecordsIn(const std::string &recordFolder);
 
 // Waits up to timeoutMs for at least count records to appear in the folder,
-// then reads every record there.
+// then reads every record there. A check that no record comes waits as long
+// as one that expects a record: leave timeoutMs as it is.
 std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count = 1,
                                    unsigned timeoutMs = 10000);
 
@@ -116,7 +123,8 @@ std::string MakeTestRoot(const std::string &name, const std::string &drive = "")
 // Removes everything in folder, and folder itself.
 void RemoveTree(const std::string &folder);
 
-// Removes everything in folder, which stays (a drive's root, say).
+// Removes everything in folder, which stays (a drive's root, say). An empty
+// name stops the calling test.
 void EmptyFolder(const std::string &folder);
 
 // Every file and folder below folder, as paths relative to it, sorted;

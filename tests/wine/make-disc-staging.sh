@@ -4,9 +4,19 @@
 # folder seven deep, an empty file and one of some size.
 #
 #   tests/wine/make-disc-staging.sh FOLDER
+#
+# FOLDER must be new or empty: the script deletes nothing, so a wrong
+# argument cannot cost anyone their files.
 set -euo pipefail
+if [ $# -ne 1 ] || [ -z "$1" ]; then
+    echo "usage: $0 FOLDER (a new or empty folder)" >&2
+    exit 2
+fi
 staging=$1
-rm -rf "$staging"
+if [ -e "$staging" ] && { [ ! -d "$staging" ] || [ -n "$(ls -A "$staging")" ]; }; then
+    echo "$0: $staging exists and is not an empty folder; remove it first" >&2
+    exit 2
+fi
 mkdir -p "$staging/site/pages/Über uns" "$staging/site/images" \
     "$staging/site/archive/2026/12/13/notes/old"
 cd "$staging"

@@ -3,29 +3,38 @@
 # test drive T: holds the programs, the tests and their working folders; the
 # host's own files are out of reach.
 #
-#   tests/wine/run-windows-tests.sh [--programs DIR] [--only NAME] BUILD_DIR RESULTS_DIR
+#   tests/wine/run-windows-tests.sh [--programs DIR] [--native DIR] [--only NAME] BUILD_DIR RESULTS_DIR
 #
 # BUILD_DIR is an x86-64 build tree: its test-bin/ holds the test programs,
 # and its bin/ the programs under test, unless --programs names another
-# folder of them (the 32-bit build's, say). --only runs the one test program
-# NAME. GTEST_FILTER and GoogleTest's sharding variables reach the tests.
+# folder of them (the 32-bit build's, say). The Linux tools that make the
+# fixtures come from the native tree beside BUILD_DIR (BUILD_DIR/../native),
+# unless --native names another. --only runs the one test program NAME.
+# GTEST_FILTER and GoogleTest's sharding variables reach the tests. WINE,
+# when set, is the 64-bit loader to run them with.
 #
 # Writes one GoogleTest XML report per test program into RESULTS_DIR, and
 # the Wine output of the run beside them; exits non-zero when any test
 # program failed.
 set -euo pipefail
 
-programs="" only=""
+programs="" native="" only=""
 while [ $# -gt 2 ]; do
     case $1 in
     --programs) programs=$(cd "$2" && pwd); shift 2 ;;
+    --native) native=$(cd "$2" && pwd); shift 2 ;;
     --only) only=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
+if [ $# -ne 2 ]; then
+    echo "usage: $0 [--programs DIR] [--native DIR] [--only NAME] BUILD_DIR RESULTS_DIR" >&2
+    exit 2
+fi
 build_dir=$(cd "$1" && pwd)
 results_dir=$(mkdir -p "$2" && cd "$2" && pwd)
 programs=${programs:-$build_dir/bin}
+native=${native:-$(dirname "$build_dir")/native}
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 source "$repo/scripts/wine-prefix.sh"
 
@@ -57,7 +66,7 @@ ln -s ../outside "$links/tree/out"    # a way out of the tree
 
 # What the Linux build of kestrin-preview makes of a list with every kind of
 # byte and trap; the Windows builds must print the same.
-native_preview=$repo/build/native/bin/kestrin-preview
+native_preview=$native/bin/kestrin-preview
 agreement=$WINE_DRIVE/fixtures/preview
 mkdir -p "$agreement"
 printf 'DISK1\\A.TXT C:\\ORVALON\\READ ME.TXT\r\nDISK1\\CAF\351.TXT C:\\ORVALON\\<CAF\351>\\\\A.TXT\n\nno-blank-here\n DISK1\\B.TXT  relative\\B.TXT\r\rDISK1\\C.TXT \\\\server\\share\\C.TXT\tTAB\r\n\032DISK1\\D.TXT C:\\D.TXT\r\n' \
@@ -77,7 +86,7 @@ fi
 make_disc() {
     local staging=$WINE_DRIVE/fixtures/disc/staging disc=$WINE_ROOT/disc
     "$repo/tests/wine/make-disc-staging.sh" "$staging" &&
-        "$repo/build/native/bin/kestrin-disc" "$staging" "$WINE_ROOT/disc.iso" \
+        "$native/bin/kestrin-disc" "$staging" "$WINE_ROOT/disc.iso" \
             --install-to 'C:\ORVALON' --programs "$programs" --quiet &&
         xorriso -osirrox on -indev "$WINE_ROOT/disc.iso" -extract / "$disc" &&
         chmod -R a-w "$disc" &&

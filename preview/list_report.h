@@ -1,0 +1,33 @@
+#pragma once
+
+// The reports of a copy list: one text renderer and one JSON renderer over
+// the model of list_preview.h. Any caller that holds entries (the preview's
+// command line, the disc kit) can render them, one at a time or as a whole
+// report written as it goes.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "list_preview.h"
+
+// One entry as text: its line and fields, the folders made, the copy, and a
+// line for each trap, marked with "!".
+void AppendEntryText(std::string &text, const EntryPreview &entry);
+
+// One entry as one JSON object on one line.
+void AppendEntryJson(std::string &json, const EntryPreview &entry);
+
+// A whole report, written to its stream piece by piece: Begin once, Entry
+// for each entry as soon as it is known, End once after the last. Nothing is
+// held back, so a report of any length takes memory that does not grow.
+class ListReport {
+public:
+    virtual ~ListReport() = default;
+    virtual void Begin(const std::string &file) = 0;
+    virtual void Entry(const EntryPreview &entry) = 0;
+    virtual void End(const ListTally &tally, const ListEnd &end) = 0;
+};
+
+std::unique_ptr<ListReport> MakeTextListReport(std::ostream &out);
+std::unique_ptr<ListReport> MakeJsonListReport(std::ostream &out);
