@@ -8,6 +8,7 @@
 #include <locale.h>
 #include <map>
 
+#include "htm_names.h"
 #include "visible_text.h"
 
 namespace {
@@ -154,7 +155,7 @@ unsigned char UpperCaseInCodePage(unsigned char byte, int codePage)
     // Case follows Unicode, whatever the locale this runs in.
     static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     if (!unicode)
-        return byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte;
+        return FoldAsciiLetter(byte);
     const uint32_t upper = static_cast<uint32_t>(towupper_l(static_cast<wint_t>((*table)[byte]), unicode));
     const int upperByte = ByteOf(*table, upper);
     return upperByte < 0 ? byte : static_cast<unsigned char>(upperByte);

@@ -13,7 +13,9 @@
 #include "install_list.h"
 #include "iso_image.h"
 #include "list_preview.h"
+#include "list_report.h"
 #include "programs_folder.h"
+#include "report_output.h"
 #include "visible_text.h"
 
 namespace {
@@ -43,18 +45,6 @@ std::string OneLine(const std::string &message)
     return line;
 }
 
-// The drive root that an entry's folder step enters, then the folders it
-// makes there, as the preview reads them.
-std::vector<std::string> FoldersMade(const EntryPreview &entry)
-{
-    std::vector<std::string> folders;
-    if (!entry.makesFolders)
-        return folders;
-    folders.push_back(entry.driveRoot);
-    folders.insert(folders.end(), entry.folders.begin(), entry.folders.end());
-    return folders;
-}
-
 void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &out)
 {
     const int cp = options.codePage;
@@ -72,20 +62,12 @@ void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &
     for (const std::string &name : plan.kitFiles)
         out << name << (&name == &plan.kitFiles.back() ? "\n" : ", ");
 
-    out << "\nINSTALL.LST as Kestrin reads it:\n";
-    int line = 0;
-    const std::vector<EntryPreview> entries = PreviewCopyList(plan.installList).entries;
-    for (const EntryPreview &entry : entries) {
-        out << "  line " << ++line << ": [" << entry.source << "] -> ["
-            << CodePageToUtf8(entry.destination, cp) << "]\n    folders:";
-        const std::vector<std::string> folders = FoldersMade(entry);
-        for (size_t i = 0; i < folders.size(); ++i)
-            out << (i ? " > [" : " from [") << CodePageToUtf8(folders[i], cp) << "]";
-        out << "\n";
-    }
-    out << "  " << entries.size() << " entries, clean: each reads back as written\n";
+    std::string list = "\n" + std::string(kInstallListName) + " as Kestrin reads it:\n";
+    for (const EntryPreview &entry : plan.listEntries)
+        AppendEntryText(list, entry);
+    out << list << plan.listEntries.size() << " entries, clean: each reads back as written\n";
     if (!plan.autorun.empty())
-        out << "\nAUTORUN.INF:\n" << CodePageToUtf8(plan.autorun, cp);
+        out << "\n" << kAutorunName << ":\n" << CodePageToUtf8(plan.autorun, cp);
 }
 
 ordered_json PlanJson(const Options &options, const DiscPlan &plan)
@@ -107,13 +89,10 @@ ordered_json PlanJson(const Options &options, const DiscPlan &plan)
         report["items"].push_back(i);
     }
     ordered_json list = ordered_json::array();
-    for (const EntryPreview &entry : PreviewCopyList(plan.installList).entries) {
-        ordered_json folders = ordered_json::array();
-        for (const std::string &folder : FoldersMade(entry))
-            folders.push_back(CodePageToUtf8(folder, cp));
-        list.push_back({{"source", entry.source},
-                        {"destination", CodePageToUtf8(entry.destination, cp)},
-                        {"folders", folders}});
+    for (const EntryPreview &entry : plan.listEntries) {
+        std::string json;
+        AppendEntryJson(json, entry);
+        list.push_back(ordered_json::parse(json));
     }
     report["installList"] = list;
     report["autorun"] = CodePageToUtf8(plan.autorun, cp);
@@ -169,10 +148,10 @@ std::string JsonText(const ordered_json &report)
 // failure of the run.
 bool Reported(std::ostream &out, std::ostream &err)
 {
-    out.flush();
-    if (out)
+    ReportOutput output{out};
+    if (output.Finish())
         return true;
-    err << "kestrin-disc: cannot write the report to standard output\n";
+    TellCannotWrite("kestrin-disc", output, err);
     return false;
 }
 
@@ -235,32 +214,31 @@ int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &sea
     return kWritten;
 }
 
-}  // namespace
-
-int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
+// Reads the command line into options. Returns -1 to go on, else the exit
+// status of a run that ends here: help, the version, or a bad argument.
+int ParseOptions(int argc, const char *const *argv, Options *options, std::ostream &out, std::ostream &err)
 {
-    Options options;
     CLI::App app{"kestrin-disc: make a disc image that installs a staging folder with Kestrin.", "kestrin-disc"};
-    app.add_option("STAGING", options.staging, "The folder laid out as the files are to be installed")
+    app.add_option("STAGING", options->staging, "The folder laid out as the files are to be installed")
         ->required();
-    app.add_option("IMAGE", options.image, "The image file to write (not needed with --dry-run)");
-    app.add_option("--install-to", options.installRoot,
+    app.add_option("IMAGE", options->image, "The image file to write (not needed with --dry-run)");
+    app.add_option("--install-to", options->installRoot,
                    "The install root on the user's machine, such as C:\\ORVALON")
         ->required();
-    app.add_option("--label", options.label, "The volume label (default: the last folder of the root)");
-    app.add_option("--programs", options.programs,
+    app.add_option("--label", options->label, "The volume label (default: the last folder of the root)");
+    app.add_option("--programs", options->programs,
                    "The folder with Kestrin.exe, Tandel.exe and Home.exe (default: "
                    "../share/kestrin/programs beside this program, else a build tree's build/i686/bin)");
-    app.add_flag("--no-autorun", options.noAutorun, "Leave AUTORUN.INF out");
-    app.add_option("--code-page", options.codePage, "The Windows ANSI code page of the names")
+    app.add_flag("--no-autorun", options->noAutorun, "Leave AUTORUN.INF out");
+    app.add_option("--code-page", options->codePage, "The Windows ANSI code page of the names")
         ->capture_default_str();
-    app.add_flag("--dry-run", options.dryRun, "Show the plan and the list's preview; write nothing");
-    app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
-    app.add_flag("--quiet", options.quiet, "No progress and no summary");
+    app.add_flag("--dry-run", options->dryRun, "Show the plan and the list's preview; write nothing");
+    app.add_flag("--json", options->json, "Write the report as JSON, for scripts");
+    app.add_flag("--quiet", options->quiet, "No progress and no summary");
     app.set_version_flag("--version", std::string("kestrin-disc ") + KESTRIN_VERSION);
     try {
         app.parse(argc, argv);
-        if (options.image.empty() && !options.dryRun)
+        if (options->image.empty() && !options->dryRun)
             throw CLI::RequiredError("IMAGE");
     } catch (const CLI::CallForVersion &e) {
         out << e.what() << "\n";
@@ -273,7 +251,17 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
         err << "kestrin-disc: " << e.what() << "\nRun 'kestrin-disc --help' for the options.\n";
         return kRefused;
     }
+    return -1;
+}
 
+}  // namespace
+
+int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
+{
+    Options options;
+    const int ended = ParseOptions(argc, argv, &options, out, err);
+    if (ended >= 0)
+        return ended;
     if (!options.image.empty() && LiesInside(options.image, options.staging))
         return Refuse(options, {options.image + ": lies inside the staging folder, so the next disc "
                                                 "would carry it; write the image elsewhere"},

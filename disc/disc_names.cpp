@@ -5,6 +5,8 @@
 #include <numeric>
 #include <set>
 
+#include "htm_names.h"
+
 namespace {
 
 const size_t kBaseLength = 8;
@@ -45,7 +47,7 @@ std::string MapCharacters(const std::string &text)
         if (c >= 0x80 && (c & 0xC0) == 0x80 && i > 0 &&
             (static_cast<unsigned char>(text[i - 1]) & 0x80))
             continue;  // continuation byte of the character already replaced
-        char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : static_cast<char>(c);
+        const char upper = static_cast<char>(FoldAsciiLetter(c));
         mapped.push_back(IsDiscCharacter(upper) ? upper : '_');
     }
     return mapped;

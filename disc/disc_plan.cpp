@@ -7,6 +7,7 @@
 #include "autorun.h"
 #include "code_page.h"
 #include "disc_names.h"
+#include "htm_names.h"
 #include "install_list.h"
 
 const char *const kKitPrograms[3] = {"Kestrin.exe", "Tandel.exe", "Home.exe"};
@@ -64,39 +65,43 @@ std::string Grouped(uint64_t number)
 // GiB or more, and more folders than the path table can number. A folder
 // without files is noted, or refused where it would be too deep to be on
 // the disc at all (its files, if any, are refused themselves).
-void CheckDiscLimits(const std::vector<StagedItem> &staged, DiscPlan *plan)
+std::vector<std::string> CheckDiscLimits(const std::vector<StagedItem> &staged, std::vector<std::string> *notes)
 {
+    std::vector<std::string> problems;
     std::set<std::string> holdingFiles;
     size_t folders = 1;  // the root
     for (const StagedItem &item : staged) {
         if (item.folder) {
             if (++folders == kMostFolders + 1)
-                plan->problems.push_back(item.path + ": the disc's " + Grouped(folders) +
-                                         "th folder, its root counted; its path table numbers at most " +
-                                         Grouped(kMostFolders));
+                problems.push_back(item.path + ": the disc's " + Grouped(folders) +
+                                   "th folder, its root counted; its path table numbers at most " +
+                                   Grouped(kMostFolders));
             continue;
         }
         for (std::string up = ParentOf(item.path); !up.empty(); up = ParentOf(up))
             holdingFiles.insert(up);
         if (Depth(item) > kDeepestFolder)
-            plan->problems.push_back(item.path + ": " + std::to_string(Depth(item)) +
-                                     " folders deep; a disc holds at most " + std::to_string(kDeepestFolder));
+            problems.push_back(item.path + ": " + std::to_string(Depth(item)) +
+                               " folders deep; a disc holds at most " + std::to_string(kDeepestFolder));
         if (item.size >= kFileSizeLimit)
-            plan->problems.push_back(item.path + ": " + Grouped(item.size) +
-                                     " bytes; a file on the disc must be smaller than 4 GiB (" +
-                                     Grouped(kFileSizeLimit) + " bytes)");
+            problems.push_back(item.path + ": " + Grouped(item.size) +
+                               " bytes; a file on the disc must be smaller than 4 GiB (" +
+                               Grouped(kFileSizeLimit) + " bytes)");
     }
     for (const StagedItem &item : staged) {
         if (!item.folder || holdingFiles.count(item.path))
             continue;
         if (Depth(item) <= kDeepestFolder)
-            plan->notes.push_back(item.path + ": a folder without files; Kestrin installs files, "
-                                  "so it is on the disc but not installed");
+            notes->push_back(item.path + ": a folder without files; Kestrin installs files, "
+                             "so it is on the disc but not installed");
         else if (Depth(item) == kDeepestFolder + 1)  // what is below it goes with it
-            plan->problems.push_back(item.path + ": a folder without files, " + std::to_string(Depth(item)) +
-                                     " folders deep; a disc holds folders at most " +
-                                     std::to_string(kDeepestFolder) + " deep, so it cannot be on the disc");
+            problems.push_back(item.path + ": a folder without files, " + std::to_string(Depth(item)) +
+                               " folders deep; a disc holds folders at most " +
+                               std::to_string(kDeepestFolder) + " deep, so it cannot be on the disc");
     }
+    if (std::none_of(staged.begin(), staged.end(), [](const StagedItem &item) { return !item.folder; }))
+        problems.push_back("the staging folder holds no file to install");
+    return problems;
 }
 
 }  // namespace
@@ -118,7 +123,7 @@ std::string CheckWindowsName(const std::string &name)
     while (!stem.empty() && stem.back() == ' ')
         stem.pop_back();
     for (char &c : stem)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
     static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     const bool numbered = stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
                           stem[3] >= '1' && stem[3] <= '9';
@@ -148,105 +153,174 @@ std::string VolumeIdFromLabel(const std::string &label)
     return MapCharacters(label).substr(0, 32);
 }
 
-DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &settings)
+namespace {
+
+// The settings in the bytes the disc carries: the install root and the
+// label in the code page, and the volume name.
+struct SettingsBytes {
+    std::string root, label, volumeId;
+};
+
+std::vector<std::string> ConvertSettings(const DiscSettings &settings, SettingsBytes *bytes)
 {
-    DiscPlan plan;
-    std::string why;
-    if (!IsCodePageSupported(settings.codePage)) {
-        plan.problems.push_back("--code-page " + std::to_string(settings.codePage) +
-                                ": the kit writes names in the single-byte Windows code pages only "
-                                "(874, 1250 to 1258)");
-        return plan;
-    }
+    std::vector<std::string> problems;
     const int codePage = settings.codePage;
-    std::string root;
-    why = CheckInstallRoot(settings.installRoot);
-    if (why.empty() && !ConvertToCodePage(settings.installRoot, codePage, &root, &why))
+    std::string why = CheckInstallRoot(settings.installRoot);
+    if (why.empty() && !ConvertToCodePage(settings.installRoot, codePage, &bytes->root, &why))
         why = "cannot be written in code page " + std::to_string(codePage) + ": " + why;
     if (!why.empty())
-        plan.problems.push_back("--install-to " + settings.installRoot + ": " + why);
+        problems.push_back("--install-to " + settings.installRoot + ": " + why);
 
     const std::string label = settings.label.empty() ? NameOf(SplitAt(settings.installRoot, '\\').back())
                                                      : settings.label;
-    std::string labelBytes;
-    if (!ConvertToCodePage(label, codePage, &labelBytes, &why) ||
-        labelBytes.find_first_of("\r\n") != std::string::npos)
-        plan.problems.push_back("--label " + label + ": cannot be written in AUTORUN.INF");
-    plan.volumeId = VolumeIdFromLabel(label);
+    if (!ConvertToCodePage(label, codePage, &bytes->label, &why) ||
+        bytes->label.find_first_of("\r\n") != std::string::npos)
+        problems.push_back("--label " + label + ": cannot be written in " + kAutorunName);
+    bytes->volumeId = VolumeIdFromLabel(label);
+    return problems;
+}
 
-    // The disc names of each folder's entries, the kit's own files reserved
-    // in the root.
-    std::vector<std::string> rootReserved;
+// The disc names of the kit's own files in the root.
+std::vector<std::string> NameKitFiles(bool autorun)
+{
+    std::vector<std::string> names;
     for (const char *program : kKitPrograms)
-        plan.kitFiles.push_back(DeriveDiscName(program, false));
-    plan.kitFiles.push_back(kInstallListName);
-    if (settings.autorun)
-        plan.kitFiles.push_back(kAutorunName);
-    std::map<std::string, std::vector<size_t>> children;
+        names.push_back(DeriveDiscName(program, false));
+    names.push_back(kInstallListName);
+    if (autorun)
+        names.push_back(kAutorunName);
+    return names;
+}
+
+// The staged items of each folder, by the folder's staged path ("" for the root).
+using FolderItems = std::map<std::string, std::vector<size_t>>;
+
+FolderItems GroupByFolder(const std::vector<StagedItem> &staged)
+{
+    FolderItems folders;
     for (size_t i = 0; i < staged.size(); ++i)
-        children[ParentOf(staged[i].path)].push_back(i);
+        folders[ParentOf(staged[i].path)].push_back(i);
+    return folders;
+}
+
+// Each item's disc name, unique in its folder; the kit's files keep theirs
+// in the root.
+std::vector<std::string> NameDiscItems(const std::vector<StagedItem> &staged, const FolderItems &folders,
+                                       const std::vector<std::string> &kitFiles)
+{
     std::vector<std::string> discNames(staged.size());
-    for (const auto &folder : children) {
+    for (const auto &folder : folders) {
         std::vector<DiscNameRequest> requests;
         for (size_t i : folder.second)
             requests.push_back({NameOf(staged[i].path), staged[i].folder});
         const std::vector<std::string> names =
-            MapDiscNames(requests, folder.first.empty() ? plan.kitFiles : std::vector<std::string>());
+            MapDiscNames(requests, folder.first.empty() ? kitFiles : std::vector<std::string>());
         for (size_t k = 0; k < names.size(); ++k)
             discNames[folder.second[k]] = names[k];
+    }
+    return discNames;
+}
 
-        // Windows compares names without case: two staged names that differ
-        // only in case would install over each other.
+// Windows compares names without case: two staged names that differ only in
+// case would install over each other. (A name with no bytes in the code
+// page is refused where its path is made.)
+std::vector<std::string> FindCaseClashes(const std::vector<StagedItem> &staged, const FolderItems &folders,
+                                         int codePage)
+{
+    std::vector<std::string> problems;
+    for (const auto &folder : folders) {
         std::map<std::string, size_t> seen;
         for (size_t i : folder.second) {
-            std::string bytes;
+            std::string bytes, why;
             if (!ConvertToCodePage(NameOf(staged[i].path), codePage, &bytes, &why))
-                continue;  // refused below
+                continue;
             const auto found = seen.emplace(UpperCase(bytes, codePage), i);
             if (!found.second)
-                plan.problems.push_back(staged[i].path + ": Windows takes it for the same name as " +
-                                        staged[found.first->second].path);
+                problems.push_back(staged[i].path + ": Windows takes it for the same name as " +
+                                   staged[found.first->second].path);
         }
     }
+    return problems;
+}
 
+// Each item's path on the disc and, for a file, on the user's machine: a
+// name Windows cannot hold or the code page cannot write, or an install
+// path too long for Kestrin, refuses it.
+std::vector<std::string> PlaceItems(const std::vector<StagedItem> &staged,
+                                    const std::vector<std::string> &discNames, const std::string &root,
+                                    int codePage, std::vector<PlannedItem> *items)
+{
+    std::vector<std::string> problems;
     std::map<std::string, std::string> discPaths{{"", ""}}, installPaths{{"", root}};
-    std::vector<InstallEntry> entries;
     for (size_t i = 0; i < staged.size(); ++i) {
         const StagedItem &item = staged[i];
         const std::string parent = ParentOf(item.path), name = NameOf(item.path);
-        PlannedItem planned{item.path, item.folder, item.size, item.modified, {}, {}};
-        planned.discPath = (parent.empty() ? "" : discPaths[parent] + "\\") + discNames[i];
+        PlannedItem planned{item.path, item.folder, item.size, item.modified, {}, {}, {}, {}};
+        planned.discFolder = discPaths[parent];
+        planned.discName = discNames[i];
+        planned.discPath = (parent.empty() ? "" : planned.discFolder + "\\") + planned.discName;
         std::string nameBytes;
-        why = CheckWindowsName(name);
+        std::string why = CheckWindowsName(name);
         if (why.empty() && !ConvertToCodePage(name, codePage, &nameBytes, &why))
             why = "the name cannot be written in code page " + std::to_string(codePage) + ": " + why;
         if (!why.empty())
-            plan.problems.push_back(item.path + ": " + why);
+            problems.push_back(item.path + ": " + why);
         const std::string installPath = installPaths[parent] + "\\" + nameBytes;
         if (item.folder) {
             discPaths[item.path] = planned.discPath;
             installPaths[item.path] = installPath;
         } else {
             if (installPath.size() > kLongestInstallPath)
-                plan.problems.push_back(item.path + ": the install path has " +
-                                        std::to_string(installPath.size()) +
-                                        " characters; Windows takes at most " +
-                                        std::to_string(kLongestInstallPath));
+                problems.push_back(item.path + ": the install path has " + std::to_string(installPath.size()) +
+                                   " characters; Windows takes at most " + std::to_string(kLongestInstallPath));
             planned.installPath = installPath;
-            entries.push_back({planned.discPath, installPath});
         }
-        plan.items.push_back(planned);
+        items->push_back(planned);
     }
-    CheckDiscLimits(staged, &plan);
-    if (entries.empty())
-        plan.problems.push_back("the staging folder holds no file to install");
-    if (!plan.problems.empty())
-        return plan;
+    return problems;
+}
 
-    plan.installList = WriteInstallList(entries);
-    for (const std::string &problem : CheckInstallList(plan.installList, entries))
-        plan.problems.push_back(problem);
-    if (settings.autorun)
-        plan.autorun = WriteAutorun(labelBytes);
+// INSTALL.LST, read back as Kestrin reads it, and AUTORUN.INF.
+std::vector<std::string> WriteKitTexts(const std::string &label, bool autorun, DiscPlan *plan)
+{
+    std::vector<InstallEntry> entries;
+    for (const PlannedItem &item : plan->items)
+        if (!item.folder)
+            entries.push_back({item.discPath, item.installPath});
+    plan->installList = WriteInstallList(entries);
+    InstallListCheck check = CheckInstallList(plan->installList, entries);
+    plan->listEntries = std::move(check.read);
+    if (autorun)
+        plan->autorun = WriteAutorun(label);
+    return check.problems;
+}
+
+void Add(std::vector<std::string> *to, const std::vector<std::string> &more)
+{
+    to->insert(to->end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &settings)
+{
+    DiscPlan plan;
+    if (!IsCodePageSupported(settings.codePage)) {
+        plan.problems.push_back("--code-page " + std::to_string(settings.codePage) +
+                                ": the kit writes names in the single-byte Windows code pages only "
+                                "(874, 1250 to 1258)");
+        return plan;
+    }
+    SettingsBytes bytes;
+    Add(&plan.problems, ConvertSettings(settings, &bytes));
+    plan.volumeId = bytes.volumeId;
+    plan.kitFiles = NameKitFiles(settings.autorun);
+    const FolderItems folders = GroupByFolder(staged);
+    const std::vector<std::string> discNames = NameDiscItems(staged, folders, plan.kitFiles);
+    Add(&plan.problems, FindCaseClashes(staged, folders, settings.codePage));
+    Add(&plan.problems, PlaceItems(staged, discNames, bytes.root, settings.codePage, &plan.items));
+    Add(&plan.problems, CheckDiscLimits(staged, &plan.notes));
+    if (plan.problems.empty())
+        Add(&plan.problems, WriteKitTexts(bytes.label, settings.autorun, &plan));
     return plan;
 }

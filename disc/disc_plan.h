@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "autorun.h"
+#include "install_list.h"
+#include "list_preview.h"
+
 struct StagedItem {
     std::string path;  // relative to the staging folder, "/" between names, UTF-8
     bool folder = false;
@@ -28,6 +32,8 @@ struct PlannedItem {
     uint64_t size = 0;
     int64_t modified = 0;     // as listed
     std::string discPath;     // relative to the disc's root, backslashes
+    std::string discFolder;   // the disc path of the folder that holds it, "" for the root
+    std::string discName;     // its own name on the disc
     std::string installPath;  // files only; code-page bytes
 };
 
@@ -35,6 +41,7 @@ struct DiscPlan {
     std::vector<PlannedItem> items;   // in the order staged: folders before what they hold
     std::vector<std::string> kitFiles;  // disc names of the programs and texts in the root
     std::string installList;          // INSTALL.LST
+    std::vector<EntryPreview> listEntries;  // INSTALL.LST as Kestrin reads it
     std::string autorun;              // AUTORUN.INF; empty when left out
     std::string volumeId;
     std::vector<std::string> problems;  // each names the file; any refuses the disc
@@ -43,8 +50,6 @@ struct DiscPlan {
 
 // The disc's own files in its root, with the names the programs carry.
 extern const char *const kKitPrograms[3];  // Kestrin.exe, Tandel.exe, Home.exe
-const char kInstallListName[] = "INSTALL.LST";
-const char kAutorunName[] = "AUTORUN.INF";
 
 // Folders that level-1 names allow below the disc's root.
 const int kDeepestFolder = 7;

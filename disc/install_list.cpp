@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "list_preview.h"
 
 std::string WriteInstallList(const std::vector<InstallEntry> &entries)
 {
@@ -12,11 +11,10 @@ std::string WriteInstallList(const std::vector<InstallEntry> &entries)
     return list;
 }
 
-std::vector<std::string> CheckInstallList(const std::string &list,
-                                          const std::vector<InstallEntry> &entries)
+InstallListCheck CheckInstallList(const std::string &list, const std::vector<InstallEntry> &entries)
 {
     std::vector<std::string> problems;
-    const ListPreview preview = PreviewCopyList(list);
+    ListPreview preview = PreviewCopyList(list);
     const std::vector<EntryPreview> &read = preview.entries;
     for (size_t i = 0; i < std::max(read.size(), entries.size()); ++i) {
         if (i >= read.size()) {
@@ -34,6 +32,6 @@ std::vector<std::string> CheckInstallList(const std::string &list,
             problems.push_back(entries[i].discPath + ": " + TrapMessage(trap));
     }
     if (preview.end.ctrlZBeforeEnd)
-        problems.push_back("INSTALL.LST: " + std::string(TrapMessage(ListTrap::CtrlZBeforeEnd)));
-    return problems;
+        problems.push_back(std::string(kInstallListName) + ": " + TrapMessage(ListTrap::CtrlZBeforeEnd));
+    return {std::move(preview.entries), problems};
 }

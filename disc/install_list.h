@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "list_preview.h"
+
+const char kInstallListName[] = "INSTALL.LST";
+
 struct InstallEntry {
     std::string discPath;     // relative to the disc's root, backslashes, no blank
     std::string installPath;  // drive, colon, backslash, folders, name; code-page bytes
@@ -18,8 +22,12 @@ const size_t kLongestInstallPath = 258;
 // One line an entry: the disc path, one blank, the install path, CR LF.
 std::string WriteInstallList(const std::vector<InstallEntry> &entries);
 
-// What keeps list from installing exactly entries, one line a problem; none
-// when the preview reads every entry back as it was meant, in order, and
-// flags nothing: each entry's folders are made from its drive root down.
-std::vector<std::string> CheckInstallList(const std::string &list,
-                                          const std::vector<InstallEntry> &entries);
+// A list read back as Kestrin reads it, and what keeps it from installing
+// exactly the entries it was written from, one line a problem: none when
+// every entry reads back as it was meant, in order, and nothing is flagged
+// (so each entry's folders are made from its drive root down).
+struct InstallListCheck {
+    std::vector<EntryPreview> read;
+    std::vector<std::string> problems;
+};
+InstallListCheck CheckInstallList(const std::string &list, const std::vector<InstallEntry> &entries);

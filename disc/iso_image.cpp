@@ -160,10 +160,8 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
     IsoDir *root = iso_image_get_root(image);
     std::map<std::string, IsoDir *> folders{{"", root}};
     for (const PlannedItem &item : plan.items) {
-        const size_t slash = item.discPath.rfind('\\');
-        const std::string parentPath = slash == std::string::npos ? "" : item.discPath.substr(0, slash);
-        const std::string name = item.discPath.substr(slash == std::string::npos ? 0 : slash + 1);
-        IsoDir *parent = folders[parentPath];
+        IsoDir *parent = folders[item.discFolder];
+        const std::string &name = item.discName;
         const std::string local = sources.staging + "/" + item.stagedPath;
         int status;
         if (item.folder) {
@@ -207,50 +205,62 @@ IsoWriteOpts *PlainLevelOneOptions()
     return options;
 }
 
-std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &imageName,
-                                        const ImageProgress &progress)
+// Writes all of buffer to fd; false with errno set when a write fails.
+bool WriteAll(int fd, const unsigned char *buffer, size_t size)
 {
-    std::vector<std::string> problems;
-    IsoWriteOpts *options = PlainLevelOneOptions();
-    burn_source *source = nullptr;
-    int status = options ? iso_image_create_burn_source(image, options, &source) : ISO_OUT_OF_MEM;
-    if (options)
-        iso_write_opts_free(options);
-    if (status < 0) {
-        problems.push_back("the image cannot be made: " + Describe(status));
-        return problems;
+    for (size_t done = 0; done < size;) {
+        const ssize_t w = write(fd, buffer + done, size - done);
+        if (w < 0)
+            return false;
+        done += static_cast<size_t>(w);
     }
+    return true;
+}
+
+// Copies the image out of source to fd block by block, to its end or to the
+// first failed write (which stops libisofs). Returns the bytes written.
+uint64_t CopyImageBlocks(burn_source *source, int fd, const std::string &imageName,
+                         const ImageProgress &progress, std::vector<std::string> *problems)
+{
     const uint64_t total = static_cast<uint64_t>(source->get_size(source));
     uint64_t written = 0;
     // The image is handed out in whole blocks of 2048 bytes; a larger read
     // comes back short at the end and loses the rest.
     unsigned char block[2048];
     bool writeFailed = false;
-    for (;;) {
-        const int n = source->read_xt(source, block, sizeof block);
-        if (n <= 0)
-            break;
-        if (!writeFailed) {
-            for (ssize_t done = 0; done < n;) {
-                const ssize_t w = write(fd, block + done, n - done);
-                if (w < 0) {
-                    problems.push_back(imageName + ": cannot be written: " + std::strerror(errno));
-                    writeFailed = true;
-                    source->cancel(source);
-                    break;
-                }
-                done += w;
-            }
-            written += n;
-            if (progress)
-                progress(written, total);
+    for (int n; (n = source->read_xt(source, block, sizeof block)) > 0;) {
+        if (writeFailed)
+            continue;  // libisofs is told to stop, and reads go on until it has
+        if (!WriteAll(fd, block, static_cast<size_t>(n))) {
+            problems->push_back(imageName + ": cannot be written: " + std::strerror(errno));
+            writeFailed = true;
+            source->cancel(source);
+            continue;
         }
+        written += static_cast<uint64_t>(n);
+        if (progress)
+            progress(written, total);
     }
+    if (!writeFailed && written != total)
+        problems->push_back(imageName + ": the image came out short (" + std::to_string(written) + " of " +
+                            std::to_string(total) + " bytes)");
+    return written;
+}
+
+std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &imageName,
+                                        const ImageProgress &progress)
+{
+    IsoWriteOpts *options = PlainLevelOneOptions();
+    burn_source *source = nullptr;
+    const int status = options ? iso_image_create_burn_source(image, options, &source) : ISO_OUT_OF_MEM;
+    if (options)
+        iso_write_opts_free(options);
+    if (status < 0)
+        return {"the image cannot be made: " + Describe(status)};
+    std::vector<std::string> problems;
+    CopyImageBlocks(source, fd, imageName, progress, &problems);
     source->free_data(source);
     std::free(source);
-    if (!writeFailed && written != total)
-        problems.push_back(imageName + ": the image came out short (" + std::to_string(written) + " of " +
-                           std::to_string(total) + " bytes)");
     return problems;
 }
 

@@ -1,7 +1,5 @@
 #include "preview_cli.h"
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "folder_listing.h"
 #include "list_file.h"
 #include "list_report.h"
+#include "report_output.h"
 #include "tail_preview.h"
 #include "visible_text.h"
 #include "walk_report.h"
@@ -23,31 +22,10 @@ const int kClean = 0;
 const int kFlagged = 1;
 const int kCannotRun = 2;  // input not readable, report not writable, or bad arguments
 
-// Where a report goes: the renderers write each piece as soon as it is
-// known, and a failed write stops the run.
-struct ReportOutput {
-    std::ostream &out;
-    int writeErrno = 0;
-
-    bool Good()
-    {
-        if (!out && writeErrno == 0)
-            writeErrno = errno ? errno : -1;
-        return static_cast<bool>(out);
-    }
-    // Flushes; true when everything reached the output.
-    bool Finish()
-    {
-        out.flush();
-        return Good();
-    }
-};
-
 // The report could not be written: the one message for every command.
 int CannotWrite(const ReportOutput &output, std::ostream &err)
 {
-    err << "kestrin-preview: cannot write the report to standard output: "
-        << (output.writeErrno > 0 ? std::strerror(output.writeErrno) : "the output is closed") << "\n";
+    TellCannotWrite("kestrin-preview", output, err);
     return kCannotRun;
 }
 

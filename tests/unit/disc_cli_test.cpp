@@ -236,8 +236,10 @@ TEST_F(DiscCli, JsonGivesThePlanForScripts)
     const nlohmann::json report = nlohmann::json::parse(result.out);
     EXPECT_EQ(report["volumeId"], "ORVALON");
     ASSERT_EQ(report["installList"].size(), 2u);
-    EXPECT_EQ(report["installList"][1]["source"], "SITE\\PAGES\\READ_ME_.HTM");
-    EXPECT_EQ(report["installList"][1]["destination"], "C:\\ORVALON\\site\\pages\\Read me first.htm");
+    // Each entry as kestrin-preview list --json gives it.
+    EXPECT_EQ(report["installList"][1]["source"]["visible"], "SITE\\PAGES\\READ_ME_.HTM");
+    EXPECT_EQ(report["installList"][1]["destination"]["visible"], "C:\\ORVALON\\site\\pages\\Read me first.htm");
+    EXPECT_EQ(report["installList"][1]["copy"], "attempted");
     EXPECT_EQ(report["items"][0]["staged"], "site");
     EXPECT_EQ(report["items"][0]["disc"], "SITE");
 

@@ -204,7 +204,7 @@ TEST(InstallList, OneLineAnEntryWithCrLfAndBlanksInTheInstallName)
     EXPECT_EQ(list,
               "SITE\\INDEX.HTM C:\\ORVALON\\site\\index.htm\r\n"
               "SITE\\READ_ME_.HTM C:\\ORVALON\\site\\Read me first.html\r\n");
-    EXPECT_TRUE(CheckInstallList(list, entries).empty());
+    EXPECT_TRUE(CheckInstallList(list, entries).problems.empty());
 }
 
 struct CheckCase {
@@ -227,7 +227,7 @@ TEST(InstallList, TheCheckReadsTheListAsKestrinDoes)
     };
     for (const CheckCase &c : cases) {
         const std::vector<InstallEntry> entries = {c.entry, {"B.TXT", "C:\\X\\B.TXT"}};
-        EXPECT_EQ(CheckInstallList(WriteInstallList(entries), entries).empty(), c.clean) << c.what;
+        EXPECT_EQ(CheckInstallList(WriteInstallList(entries), entries).problems.empty(), c.clean) << c.what;
     }
 }
 
