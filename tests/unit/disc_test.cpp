@@ -265,6 +265,13 @@ TEST(DiscPlan, NamesPathsListAndAutorunOfASmallSite)
     EXPECT_NE(plan.autorun.find("\r\nlabel=ORVALON\r\n"), std::string::npos) << plan.autorun;
     EXPECT_EQ(plan.kitFiles, (std::vector<std::string>{"KESTRIN.EXE", "TANDEL.EXE", "HOME.EXE",
                                                        "INSTALL.LST", "AUTORUN.INF"}));
+    // The plan carries its list as Kestrin reads it, so no report reads it again.
+    ASSERT_EQ(plan.listEntries.size(), 3u);
+    EXPECT_EQ(plan.listEntries[2].line, 3);
+    EXPECT_EQ(plan.listEntries[2].source, "SITE\\PAGES\\_BER_UNS.HTM");
+    EXPECT_EQ(plan.listEntries[2].folders, (std::vector<std::string>{"ORVALON", "site", "pages"}));
+    EXPECT_EQ(plan.items[3].discFolder, "SITE");
+    EXPECT_EQ(plan.items[3].discName, "PAGES");
 }
 
 TEST(DiscPlan, TheKitsFilesInTheRootKeepTheirNames)
