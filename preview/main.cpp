@@ -8,7 +8,10 @@ int main(int argc, char **argv)
 {
     // Reports run to hundreds of megabytes: larger writes than a disk
     // block's worth keep the time in the preview, not in the system calls.
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // (glibc takes the size only with a buffer: given none, it uses the
+    // block size of the output, 4 KiB.)
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     // Whatever goes wrong is a run that could not be made (2), never an abort.
     try {
         return RunPreview(argc, argv, std::cout, std::cerr);
