@@ -1,11 +1,15 @@
 #include "image_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "volume_descriptor.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN yes
 extern "C" {
@@ -13,8 +17,6 @@ extern "C" {
 }
 
 namespace {
-
-const off_t kBlock = 2048;
 
 std::string Describe(int status)
 {
@@ -37,6 +39,29 @@ IsoReadOpts *WindowsReadOptions()
     iso_read_opts_set_ecma119_map(options, 0);
     iso_read_opts_set_joliet_map(options, 0);
     return options;
+}
+
+// What the descriptor at block 16 tells before libisofs reads the image:
+// empty when the image looks whole, else why not.
+std::string LookAtDescriptor(const std::string &path, off_t fileSize, bool device)
+{
+    unsigned char block[kDescriptorSize];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    const ssize_t n = pread(fd, block, sizeof block, kDescriptorOffset);
+    const int readError = errno;
+    close(fd);
+    if (n < 0)
+        return std::strerror(readError);
+    uint64_t bytes = 0;
+    if (n < static_cast<ssize_t>(sizeof block) || !ReadPrimaryDescriptor(block, &bytes))
+        return "not an ISO 9660 image (no primary volume descriptor at block 16)";
+    // A device's size is not its file's: it is read as it is.
+    if (!device && static_cast<uint64_t>(fileSize) < bytes)
+        return "cut short: it holds " + std::to_string(fileSize) + " of the " + std::to_string(bytes) +
+               " bytes its volume records";
+    return "";
 }
 
 }  // namespace
@@ -98,6 +123,9 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
         *why = "not a file";
         return nullptr;
     }
+    *why = LookAtDescriptor(path, info.st_size, S_ISBLK(info.st_mode));
+    if (!why->empty())
+        return nullptr;
     std::unique_ptr<DiscImage> disc(new DiscImage);
     Handles &h = *disc->handles_;
     if (iso_init() < 0) {
@@ -125,18 +153,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
         iso_read_opts_free(options);
     iso_data_source_unref(source);
     if (status < 0) {
-        *why = "not a readable ISO 9660 image (" + Describe(status) + ")";
+        *why = "an ISO 9660 image that cannot be read (libisofs: " + Describe(status) + ")";
         return nullptr;
     }
-    const off_t expected = static_cast<off_t>(iso_read_image_features_get_size(features)) * kBlock;
     disc->joliet_ = iso_read_image_features_has_joliet(features) == 1;
     iso_read_image_features_destroy(features);
-    // S_ISBLK: a device's size is not the file's; it is read as it is.
-    if (S_ISREG(info.st_mode) && info.st_size < expected) {
-        *why = "cut short: it holds " + std::to_string(info.st_size) + " of the " + std::to_string(expected) +
-               " bytes its volume records";
-        return nullptr;
-    }
     h.nodes.push_back(nullptr);
     AddChildren(iso_image_get_root(h.image), 0, disc->tree_, h.nodes);
     return disc;
