@@ -1,0 +1,51 @@
+#pragma once
+
+// A tree of names looked up as Windows looks them up: without regard to
+// ASCII case. It holds the disc as Windows shows it and the machine a
+// simulated install leaves. Pure logic.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+const size_t kNoNode = static_cast<size_t>(-1);
+
+struct TreeNode {
+    std::string name;
+    size_t parent = kNoNode;  // kNoNode for the root
+    bool folder = false;
+    uint64_t size = 0;
+    size_t from = kNoNode;  // on a machine: the disc file copied here
+    long long line = 0;     // and the list line that copied it
+};
+
+class NameTree {
+public:
+    NameTree();  // just the root, node 0, a folder
+    size_t Add(size_t parent, const std::string &name, bool folder, uint64_t size = 0);
+    size_t Child(size_t folder, const std::string &name) const;
+    // The node at the names given, from the root down; kNoNode when one is missing.
+    size_t Find(const std::vector<std::string> &names) const;
+    const TreeNode &operator[](size_t node) const { return nodes_[node]; }
+    TreeNode &operator[](size_t node) { return nodes_[node]; }
+    size_t size() const { return nodes_.size(); }
+    // The names from below the root down to node, joined by separator.
+    std::string PathOf(size_t node, char separator = '\\') const;
+
+private:
+    std::string Key(size_t parent, const std::string &name) const;
+    std::vector<TreeNode> nodes_;
+    std::unordered_map<std::string, size_t> children_;
+};
+
+// A name on an ISO 9660 disc as Windows shows it: without its version
+// (";1") and without a dot left at its end.
+std::string ShownIsoName(const std::string &recorded);
+
+// A relative Windows path as the file calls resolve it: "\" and "/" between
+// names, "." and ".." taken (never above the start), and dots and blanks
+// at the end of the last name dropped. A leading "\" starts at the root,
+// which here is the start folder too.
+std::vector<std::string> SplitWindowsPath(const std::string &path);
