@@ -4,6 +4,7 @@
 
 #include "check_cli.h"
 #include "disc_cli.h"
+#include "try_cli.h"
 
 int main(int argc, char **argv)
 {
@@ -11,6 +12,8 @@ int main(int argc, char **argv)
     try {
         if (argc > 1 && std::strcmp(argv[1], "check") == 0)
             return RunCheck(argc, argv, std::cout, std::cerr);
+        if (argc > 1 && std::strcmp(argv[1], "try") == 0)
+            return RunTry(argc, argv, std::cout, std::cerr);
         return RunDisc(argc, argv, std::cout, std::cerr);
     } catch (const std::exception &e) {
         std::cerr << "kestrin-disc: " << e.what() << "\n";

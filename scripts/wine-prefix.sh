@@ -87,6 +87,9 @@ start_wine_prefix() {
     # A new prefix maps z: to the host's root folder: nothing run here may
     # reach it. The test drives stand in its place.
     rm -f "$WINEPREFIX/dosdevices/z:"
+    # Nor the host's home, which the user's Desktop, Documents and the like
+    # link to: each becomes an empty folder of the prefix.
+    find "$WINEPREFIX/drive_c/users" -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
     ln -s "$WINE_DRIVE" "$WINEPREFIX/dosdevices/t:"
     ln -s "$WINE_DRIVE_U" "$WINEPREFIX/dosdevices/u:"
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// The host side of `kestrin-disc try`: its kit files, child processes and
+// the trees of files it compares. Platform calls only.
+
+#include <string>
+#include <vector>
+
+// The folders to try, in order, for a kit file of the executable at path:
+// an installed layout's ../share/kestrin/NAME, then the build tree's
+// (build/native/bin beside build/x86_64 and the sources' scripts/).
+std::vector<std::string> KitFileCandidates(const std::string &executable, const std::string &installedName,
+                                           const std::string &buildTreePath);
+// The first candidate for the running program that exists; empty when none does.
+std::string FindKitFile(const std::string &installedName, const std::string &buildTreePath);
+std::string SelfExecutable();
+
+// Runs argv, its standard output to outputPath ("" keeps it), and returns
+// its exit status (128 + signal when a signal ended it; -1 when it could not
+// start). An INT or TERM that comes meanwhile is passed on to it, and the
+// wait goes on, so that it can clean up; *interrupted then says so.
+int RunChild(const std::vector<std::string> &argv, const std::string &outputPath, bool *interrupted);
+
+// A new folder under the system's temporary folder; removed with its
+// contents when the object goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The files below folder, as relative paths with "/"; none when it is missing.
+std::vector<std::string> FilesBelow(const std::string &folder);
+// The folders directly in folder.
+std::vector<std::string> FoldersIn(const std::string &folder);
+bool SameFileBytes(const std::string &a, const std::string &b);
+// The file's bytes, at most limit of them; empty when it cannot be read.
+std::string ReadFileStart(const std::string &path, size_t limit);
+// A relative Windows path below root, its names matched without regard to
+// ASCII case, as Windows finds them; empty when one is missing.
+std::string FindCaseless(const std::string &root, const std::string &windowsPath);

@@ -1,0 +1,176 @@
+#include "try_host.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+               return up(x) == up(y);
+           });
+}
+
+[[noreturn]] void StartChild(const std::vector<std::string> &argv, const std::string &outputPath,
+                             const sigset_t &mask)
+{
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!outputPath.empty()) {
+        const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
+            _exit(127);
+        close(fd);
+    }
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+}  // namespace
+
+std::vector<std::string> KitFileCandidates(const std::string &executable, const std::string &installedName,
+                                           const std::string &buildTreePath)
+{
+    const fs::path folder = fs::path(executable).parent_path();
+    return {(folder / "../share/kestrin" / installedName).lexically_normal().string(),
+            (folder / "../.." / buildTreePath).lexically_normal().string()};
+}
+
+std::string SelfExecutable()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? "kestrin-disc" : self.string();
+}
+
+std::string FindKitFile(const std::string &installedName, const std::string &buildTreePath)
+{
+    for (const std::string &path : KitFileCandidates(SelfExecutable(), installedName, buildTreePath))
+        if (access(path.c_str(), R_OK) == 0)
+            return path;
+    return "";
+}
+
+int RunChild(const std::vector<std::string> &argv, const std::string &outputPath, bool *interrupted)
+{
+    // The signals wait, blocked, for sigwait below; the child gets the
+    // caller's own mask back.
+    sigset_t waited, old;
+    sigemptyset(&waited);
+    sigaddset(&waited, SIGINT);
+    sigaddset(&waited, SIGTERM);
+    sigaddset(&waited, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &waited, &old);
+    const pid_t child = fork();
+    if (child == 0)
+        StartChild(argv, outputPath, old);
+    int status = -1;
+    while (child > 0) {
+        int signal = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            break;
+        sigwait(&waited, &signal);
+        if (signal == SIGINT || signal == SIGTERM) {
+            kill(child, signal);
+            *interrupted = true;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (child < 0 || status < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "kestrin-try.XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder in " + fs::temp_directory_path().string());
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code error;
+    // The disc's files are read-only once extracted.
+    for (fs::recursive_directory_iterator it(path_, error), end; !error && it != end; it.increment(error))
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(path_, error);
+}
+
+std::vector<std::string> FilesBelow(const std::string &folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file() && !it->is_symlink())
+            files.push_back(it->path().lexically_relative(folder).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> FoldersIn(const std::string &folder)
+{
+    std::vector<std::string> folders;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_directory())
+            folders.push_back(it->path().filename().string());
+    return folders;
+}
+
+bool SameFileBytes(const std::string &a, const std::string &b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFileStart(const std::string &path, size_t limit)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(limit, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
+    return bytes;
+}
+
+std::string FindCaseless(const std::string &root, const std::string &windowsPath)
+{
+    fs::path at = root;
+    size_t start = 0;
+    while (start <= windowsPath.size()) {
+        const size_t end = std::min(windowsPath.size(), windowsPath.find_first_of("\\/", start));
+        const std::string name = windowsPath.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        std::error_code error;
+        fs::path found;
+        for (fs::directory_iterator it(at, error), last; !error && it != last; it.increment(error))
+            if (SameName(it->path().filename().string(), name))
+                found = it->path();
+        if (found.empty())
+            return "";
+        at = found;
+    }
+    return at.string();
+}

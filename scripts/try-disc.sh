@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The Wine half of `kestrin-disc try`: runs a disc's programs in a throwaway
+# prefix and writes down what they did. kestrin-disc runs it with bash; the
+# prefix recipe is wine-prefix.sh beside this file, the one the tests use.
+#
+#   try-disc.sh DISC OUT RECORDER DRIVES -- KIND BITS PROGRAM TAIL [...]
+#
+# DISC is the disc's files, extracted; they become the read-only CD-ROM
+# drive D:. DRIVES names the drive letters to watch besides C: ("T U").
+# RECORDER is the stand-in handler for web addresses and documents. Each
+# KIND BITS PROGRAM TAIL runs PROGRAM (a path from the disc's root) with
+# the command tail TAIL, started in D:\, under 32- or 64-bit Wine: first
+# every "install", then every "open".
+#
+# Writes into OUT: landed/LETTER/... each file the installs made or
+# changed; runs.txt a line "KIND<TAB>PROGRAM<TAB>exit code" for each run;
+# opened/*.txt what the shell asked the recorder to open. Exits 2 when
+# Wine cannot run at all.
+set -euo pipefail
+here=$(dirname "$(readlink -f "$0")")
+disc=$1 out=$2 recorder=$3 drives=$4
+shift 5
+source "$here/wine-prefix.sh"
+
+say() { echo "kestrin-disc: $*" >&2; }
+
+loader() {  # bits
+    if [ "$1" = 32 ]; then echo /usr/lib/wine/wine; else echo "$WINE"; fi
+}
+for bits in 32 64; do
+    if [[ " $* " == *" $bits "* ]] && [ ! -x "$(loader $bits)" ]; then
+        say "no $bits-bit Wine: $(loader $bits) is missing (scripts/setup.sh installs it)"
+        exit 2
+    fi
+done
+command -v wineserver >/dev/null || { say "no wineserver: is Wine installed?"; exit 2; }
+
+# An interrupted run still ends through stop_wine_prefix (the EXIT trap).
+trap 'exit 130' INT TERM
+say "setting up a throwaway Wine prefix${KESTRIN_WINE_TEMPLATE:+ (a copy of $KESTRIN_WINE_TEMPLATE)}"
+start_wine_prefix
+
+# Each watched drive is a fresh folder; C: is the prefix's own.
+declare -A folder=([C]="$WINEPREFIX/drive_c")
+for letter in $drives; do
+    lower=${letter,,}
+    folder[$letter]=$WINE_ROOT/drive-$lower
+    mkdir -p "${folder[$letter]}"
+    ln -sfn "${folder[$letter]}" "$WINEPREFIX/dosdevices/$lower:"
+done
+cp -a "$disc" "$WINE_ROOT/disc"
+chmod -R a-w "$WINE_ROOT/disc"
+map_cdrom_drive "$WINE_ROOT/disc"
+
+snapshot() {  # the files of every watched drive, with size and time
+    local letter
+    for letter in "${!folder[@]}"; do
+        (cd "${folder[$letter]}" && find . -type f -printf "$letter/%P\t%s\t%T@\n")
+    done | sort
+}
+
+mkdir -p "$out/landed" "$out/opened"
+: >"$out/runs.txt"
+run() {  # kind bits program tail
+    local code=0 wine
+    wine=$(loader "$2")
+    if [ "$2" = 32 ]; then
+        say "running the disc's 32-bit $3 under Wine; where this kernel runs no 32-bit code each start takes a minute or more"
+    else
+        say "running the disc's 64-bit $3 under Wine"
+    fi
+    # In the background, so that a signal is handled at once.
+    (cd "$WINE_ROOT/disc" && exec "$wine" "D:\\$3" ${4:+"$4"} </dev/null >/dev/null 2>&1) &
+    wait $! || code=$?
+    printf '%s\t%s\t%s\n' "$1" "$3" "$code" >>"$out/runs.txt"
+}
+
+before=$(snapshot)
+runs=("$@")
+for ((i = 0; i < ${#runs[@]}; i += 4)); do
+    [ "${runs[i]}" = install ] && run "${runs[@]:i:4}"
+done
+# What the installs made or changed: a line of the later snapshot that the
+# earlier one lacks.
+comm -13 <(echo "$before") <(snapshot) | cut -f1 | while IFS= read -r path; do
+    letter=${path%%/*}
+    mkdir -p "$out/landed/$(dirname "$path")"
+    cp "${folder[$letter]}/${path#*/}" "$out/landed/$path"
+done
+
+# The open= program, with a recorder as the handler of web addresses and
+# documents (.txt, .htm, .html); on C:, after the install was taken down.
+mkdir -p "$WINEPREFIX/drive_c/kestrin-try/opened"
+cp "$recorder" "$WINEPREFIX/drive_c/kestrin-try/recorder.exe"
+handler='@="\"C:\\kestrin-try\\recorder.exe\" \"%1\""'
+{
+    printf 'REGEDIT4\n\n'
+    for type in .txt .htm .html; do
+        printf '[HKEY_CLASSES_ROOT\\%s]\n@="KestrinTry.Document"\n\n' "$type"
+    done
+    printf '[HKEY_CLASSES_ROOT\\KestrinTry.Document\\shell\\open\\command]\n%s\n\n' "$handler"
+    printf '[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n%s\n\n' "$handler"
+    printf '[HKEY_CLASSES_ROOT\\https\\shell\\open\\command]\n%s\n\n' "$handler"
+    printf '[-HKEY_CLASSES_ROOT\\https\\shell\\open\\ddeexec]\n'
+} >"$WINEPREFIX/drive_c/kestrin-try/handlers.reg"
+run_detached regedit /S 'C:\kestrin-try\handlers.reg'
+export KESTRIN_RECORD='C:\kestrin-try\opened'
+for ((i = 0; i < ${#runs[@]}; i += 4)); do
+    [ "${runs[i]}" = open ] || continue
+    run "${runs[@]:i:4}"
+    # The shell starts the handler on its own: give it a moment to write.
+    for _ in $(seq 100); do
+        compgen -G "$WINEPREFIX/drive_c/kestrin-try/opened/*.txt" >/dev/null && break
+        sleep 0.1
+    done
+done
+cp "$WINEPREFIX"/drive_c/kestrin-try/opened/*.txt "$out/opened/" 2>/dev/null || true
