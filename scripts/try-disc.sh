@@ -1,4 +1,3 @@
-#!/usr/bin/env bash
 # The Wine half of `kestrin-disc try`: runs a disc's programs in a throwaway
 # prefix and writes down what they did. kestrin-disc runs it with bash; the
 # prefix recipe is wine-prefix.sh beside this file, the one the tests use.
@@ -55,7 +54,7 @@ map_cdrom_drive "$WINE_ROOT/disc"
 snapshot() {  # the files of every watched drive, with size and time
     local letter
     for letter in "${!folder[@]}"; do
-        (cd "${folder[$letter]}" && find . -type f -printf "$letter/%P\t%s\t%T@\n")
+        (cd "${folder[$letter]}" && find . -path ./kestrin-try -prune -o -type f -printf "$letter/%P\t%s\t%T@\n")
     done | sort
 }
 
@@ -69,27 +68,25 @@ run() {  # kind bits program tail
     else
         say "running the disc's 64-bit $3 under Wine"
     fi
-    # In the background, so that a signal is handled at once.
+    # In the background, so that a signal is handled at once. A program
+    # that waits for ever (a message box no one sees) is ended with the
+    # server, after far longer than a start takes.
     (cd "$WINE_ROOT/disc" && exec "$wine" "D:\\$3" ${4:+"$4"} </dev/null >/dev/null 2>&1) &
-    wait $! || code=$?
+    local program=$!
+    (trap 'kill $nap' TERM; sleep $(($2 == 32 ? 1200 : 120)) & nap=$!; wait $nap && wineserver -k) &
+    local watchdog=$!
+    wait $program || code=$?
+    if kill $watchdog 2>/dev/null; then
+        wait $watchdog 2>/dev/null || true
+    else
+        say "$3 did not end in time: stopped"
+    fi
     printf '%s\t%s\t%s\n' "$1" "$3" "$code" >>"$out/runs.txt"
 }
 
-before=$(snapshot)
-runs=("$@")
-for ((i = 0; i < ${#runs[@]}; i += 4)); do
-    [ "${runs[i]}" = install ] && run "${runs[@]:i:4}"
-done
-# What the installs made or changed: a line of the later snapshot that the
-# earlier one lacks.
-comm -13 <(echo "$before") <(snapshot) | cut -f1 | while IFS= read -r path; do
-    letter=${path%%/*}
-    mkdir -p "$out/landed/$(dirname "$path")"
-    cp "${folder[$letter]}/${path#*/}" "$out/landed/$path"
-done
-
-# The open= program, with a recorder as the handler of web addresses and
-# documents (.txt, .htm, .html); on C:, after the install was taken down.
+# A recorder is the handler of web addresses and documents (.txt, .htm,
+# .html), whichever program asks the shell; nothing reaches the host's
+# browser. Its folder on C: is left out of what the installs made.
 mkdir -p "$WINEPREFIX/drive_c/kestrin-try/opened"
 cp "$recorder" "$WINEPREFIX/drive_c/kestrin-try/recorder.exe"
 handler='@="\"C:\\kestrin-try\\recorder.exe\" \"%1\""'
@@ -105,6 +102,20 @@ handler='@="\"C:\\kestrin-try\\recorder.exe\" \"%1\""'
 } >"$WINEPREFIX/drive_c/kestrin-try/handlers.reg"
 run_detached regedit /S 'C:\kestrin-try\handlers.reg'
 export KESTRIN_RECORD='C:\kestrin-try\opened'
+
+before=$(snapshot)
+runs=("$@")
+for ((i = 0; i < ${#runs[@]}; i += 4)); do
+    [ "${runs[i]}" = install ] && run "${runs[@]:i:4}"
+done
+# What the installs made or changed: a line of the later snapshot that the
+# earlier one lacks.
+comm -13 <(echo "$before") <(snapshot) | cut -f1 | while IFS= read -r path; do
+    letter=${path%%/*}
+    mkdir -p "$out/landed/$(dirname "$path")"
+    cp "${folder[$letter]}/${path#*/}" "$out/landed/$path"
+done
+
 for ((i = 0; i < ${#runs[@]}; i += 4)); do
     [ "${runs[i]}" = open ] || continue
     run "${runs[@]:i:4}"

@@ -39,7 +39,8 @@ holds_its_files() {
     for file in usr/bin/kestrin-preview usr/bin/kestrin-disc usr/share/man/man1/kestrin-preview.1.gz \
         usr/share/man/man1/kestrin-disc.1.gz usr/share/kestrin/programs/Kestrin.exe \
         usr/share/kestrin/programs/Tandel.exe usr/share/kestrin/programs/Home.exe \
-        usr/share/doc/kestrin/copyright; do
+        usr/share/doc/kestrin/copyright usr/share/kestrin/try-disc.sh usr/share/kestrin/wine-prefix.sh \
+        usr/share/kestrin/recorder.exe; do
         grep -q "^-[-rwx]* \./$file\$" <<<"$listing" || { echo "  missing: $file"; return 1; }
     done
     # The tools can be run by everyone, and nothing else is a program.
@@ -98,6 +99,15 @@ make_disc() {
         grep -q 'PAGES\\FIRST_PA.HTM C:\\ORVALON\\pages\\first page.htm' "$work/disc/INSTALL.LST"
 }
 check "the unpacked kestrin-disc makes a disc with the packaged programs" make_disc
+
+# try finds its Wine half beside itself: with no Wine to run it stops there.
+try_finds_its_kit() {
+    local status=0
+    WINE=/nonexistent/wine64 "$root/usr/bin/kestrin-disc" try "$work/out/disc.iso" 2>"$work/try.log" || status=$?
+    [ $status -eq 2 ] && grep -q 'no 64-bit Wine' "$work/try.log" || { cat "$work/try.log"; return 1; }
+}
+check "the unpacked kestrin-disc try finds its Wine half and recorder" try_finds_its_kit
+check "depends on xorriso, which try extracts the disc with" grep -q 'xorriso' <<<"$depends"
 
 check "the unpacked kestrin-preview reads the disc's list" \
     sh -c "'$root/usr/bin/kestrin-preview' list '$work/disc/INSTALL.LST' >/dev/null"
