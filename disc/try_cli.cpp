@@ -77,6 +77,8 @@ Problem RunUnderWine(const std::string &work, std::vector<MenuRun> &runs, bool *
     for (const MenuRun &run : runs)
         argv.insert(argv.end(), {run.kind, std::to_string(run.bits), run.program, run.tail});
     const int status = RunChild(argv, "", interrupted);
+    if (status == 2)
+        return "Wine cannot run here";
     if (status != 0)
         return "the run under Wine failed (exit status " + std::to_string(status) + ")";
     std::istringstream lines(ReadAll(work + "/wine/runs.txt"));
