@@ -83,6 +83,11 @@ for report in build/x86_64/test-bin/*_tests.exe; do
 done
 echo "wine-x86_64/: every Windows-side test, on build/x86_64/bin" >>"$results/builds.txt"
 
+echo "=== kestrin-disc try under Wine, on discs with the 64-bit programs"
+KESTRIN_TRY_PROGRAMS=$PWD/build/x86_64/bin build/native/tests/try/try_wine_tests \
+    --gtest_output="xml:$results/wine-x86_64/try_wine_tests.xml"
+count_report "$results/wine-x86_64/try_wine_tests.xml"
+
 # The shipping 32-bit files, with the same tests: one case for each code
 # path, since a 32-bit start costs about a minute where the kernel runs no
 # 32-bit code and Wine's 32-bit half runs under the emulator. Two halves of
@@ -112,6 +117,11 @@ for half in 0 1; do
         build/x86_64 "$results/wine-i686/half-$half" >"$results/wine-i686-half-$half.log" 2>&1 &
     halves+=($!)
 done
+# And try on the shipping disc: its 32-bit Kestrin and Tandel, a start each.
+try_case=Try.TheKitsDiscInstallsWhatCheckSimulates
+GTEST_FILTER=$try_case KESTRIN_TRY_PROGRAMS=$PWD/build/i686/bin build/native/tests/try/try_wine_tests \
+    --gtest_output="xml:$results/wine-i686/try_wine_tests.xml" >"$results/wine-i686-try.log" 2>&1 &
+halves+=($!)
 for pid in "${halves[@]}"; do
     wait "$pid" || true  # the reports tell what failed
 done
@@ -127,7 +137,9 @@ if [ "$ran" -ne ${#shipping_cases[@]} ]; then
     echo "not ok - the 32-bit level ran $ran of its ${#shipping_cases[@]} cases"
     failed=$((failed + 1))
 fi
-echo "wine-i686/: ${shipping_cases[*]}, on build/i686/bin" >>"$results/builds.txt"
+cat "$results/wine-i686-try.log"
+count_report "$results/wine-i686/try_wine_tests.xml"
+echo "wine-i686/: ${shipping_cases[*]} $try_case, on build/i686/bin" >>"$results/builds.txt"
 rm -rf "$template"
 
 echo "=== program files"

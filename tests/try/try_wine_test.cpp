@@ -1,0 +1,181 @@
+// kestrin-disc try on real discs, under Wine: the kit's test disc, made
+// with the programs of KESTRIN_TRY_PROGRAMS (the 64-bit build unless it
+// says), and discs edited from it. Each try makes a prefix of its own
+// (a copy of KESTRIN_WINE_TEMPLATE where that is set).
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command; its standard output is kept, its errors pass.
+Outcome Shell(const std::string &command)
+{
+    Outcome run;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Quoted(const fs::path &path)
+{
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string Programs()
+{
+    const char *programs = std::getenv("KESTRIN_TRY_PROGRAMS");
+    return programs ? programs : (fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/bin").string();
+}
+
+class Try : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kestrin-try-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work = pattern;
+        const std::string staging = (work / "staging").string();
+        ASSERT_EQ(Shell(std::string(KESTRIN_SOURCE_DIR) + "/tests/wine/make-disc-staging.sh " + Quoted(staging)).status, 0);
+        image = work / "disc.iso";
+        ASSERT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " " + Quoted(staging) + " " + Quoted(image) +
+                        " --install-to 'C:\\ORVALON' --quiet --programs " + Quoted(Programs()))
+                      .status,
+                  0);
+    }
+
+    void TearDown() override
+    {
+        Shell("chmod -R u+w " + Quoted(work) + " && rm -rf " + Quoted(work));
+    }
+
+    // The disc's files, edited by the shell command edit (run in their
+    // folder), made into a new image.
+    fs::path Edited(const std::string &edit)
+    {
+        const fs::path folder = work / "edited", edited = work / "edited.iso";
+        EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(folder) +
+                        " >/dev/null 2>&1 && chmod -R u+w " + Quoted(folder) + " && cd " + Quoted(folder) +
+                        " && " + edit + " && xorriso -as mkisofs -J -quiet -o " + Quoted(edited) + " .")
+                      .status,
+                  0);
+        return edited;
+    }
+
+    Outcome Tried(const fs::path &disc, const std::string &environment = "")
+    {
+        return Shell(environment + Quoted(KESTRIN_DISC_PROGRAM) + " try --json " + Quoted(disc));
+    }
+
+    // The files check simulates installing, as try names them.
+    std::vector<std::string> Simulated(const fs::path &disc)
+    {
+        const nlohmann::json check =
+            nlohmann::json::parse(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check --json " + Quoted(disc)).out);
+        std::vector<std::string> files;
+        for (const nlohmann::json &item : check["installed"])
+            if (!item["folder"].get<bool>())
+                files.push_back(item["path"]);
+        return files;
+    }
+
+    fs::path work, image;
+};
+
+TEST_F(Try, TheKitsDiscInstallsWhatCheckSimulates)
+{
+    const Outcome run = Tried(image);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(report["agrees"].get<bool>());
+    std::vector<std::string> landed = report["landed"], simulated = Simulated(image);
+    std::sort(simulated.begin(), simulated.end());
+    EXPECT_FALSE(landed.empty());
+    EXPECT_EQ(landed.size(), simulated.size());
+    ASSERT_EQ(report["runs"].size(), 2u);
+    for (const nlohmann::json &menuRun : report["runs"])
+        EXPECT_EQ(menuRun["exitCode"], 0) << menuRun.dump();
+    // open=Tandel.exe asks the shell for the publisher's welcome page.
+    ASSERT_EQ(report["opened"].size(), 1u);
+    const std::string opened = report["opened"][0]["commandLine"];
+    EXPECT_NE(opened.find("\"http://"), std::string::npos) << opened;
+    EXPECT_NE(opened.find("/welcome.htm\""), std::string::npos) << opened;
+    EXPECT_EQ(report["opened"][0]["folder"], "D:\\");
+}
+
+TEST_F(Try, AListNamingASourceTheDiscLacksStillAgrees)
+{
+    // Kestrin skips the entry; check flags it and installs nothing for it.
+    const fs::path disc = Edited("printf 'NOSUCH.TXT C:\\\\ORVALON\\\\NOSUCH.TXT\\r\\n' >>INSTALL.LST");
+    ASSERT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check " + Quoted(disc) + " >/dev/null").status, 1);
+    const Outcome run = Tried(disc);
+    EXPECT_EQ(run.status, 0) << run.out;
+}
+
+TEST_F(Try, AKestrinThatInstallsNothingDiffersInEveryFile)
+{
+    // Another program in Kestrin's place: check cannot know, the run shows it.
+    const fs::path disc = Edited("cp HOME.EXE KESTRIN.EXE");
+    const Outcome run = Tried(disc);
+    ASSERT_EQ(run.status, 1) << run.out;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_FALSE(report["agrees"].get<bool>());
+    EXPECT_TRUE(report["landed"].empty());
+    const std::vector<std::string> simulated = Simulated(disc);
+    ASSERT_EQ(report["differences"].size(), simulated.size());
+    for (const nlohmann::json &difference : report["differences"])
+        EXPECT_EQ(difference["kind"], "missing") << difference.dump();
+}
+
+TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
+{
+    std::ofstream(work / "notes.txt") << "not a disc\n";
+    // A PATH with what try needs before Wine, and no Wine.
+    ASSERT_EQ(Shell("mkdir " + Quoted(work / "bin") + " && for t in bash sh xorriso dirname readlink; do ln -s "
+                    "\"$(command -v $t)\" " + Quoted(work / "bin") + "/; done")
+                  .status,
+              0);
+    const struct {
+        const char *what;
+        fs::path disc;
+        std::string environment;
+    } cases[] = {
+        {"not an image", work / "notes.txt", ""},
+        {"no such file", work / "missing.iso", ""},
+        {"no Wine", image, "PATH=" + Quoted(work / "bin") + " WINE=/nonexistent/wine64 "},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = Tried(c.disc, c.environment);
+        EXPECT_EQ(run.status, 2) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+    }
+}
+
+}  // namespace
