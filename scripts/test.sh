@@ -119,6 +119,7 @@ for half in 0 1; do
 done
 # And try on the shipping disc: its 32-bit Kestrin and Tandel, a start each.
 try_case=Try.TheKitsDiscInstallsWhatCheckSimulates
+mkdir -p "$results/wine-i686"
 GTEST_FILTER=$try_case KESTRIN_TRY_PROGRAMS=$PWD/build/i686/bin build/native/tests/try/try_wine_tests \
     --gtest_output="xml:$results/wine-i686/try_wine_tests.xml" >"$results/wine-i686-try.log" 2>&1 &
 halves+=($!)

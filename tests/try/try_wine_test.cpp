@@ -83,7 +83,7 @@ protected:
         const fs::path folder = work / "edited", edited = work / "edited.iso";
         EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(folder) +
                         " >/dev/null 2>&1 && chmod -R u+w " + Quoted(folder) + " && cd " + Quoted(folder) +
-                        " && " + edit + " && xorriso -as mkisofs -J -quiet -o " + Quoted(edited) + " .")
+                        " && " + edit + " && xorriso -as mkisofs -J -quiet -o " + Quoted(edited) + " . 2>/dev/null")
                       .status,
                   0);
         return edited;
