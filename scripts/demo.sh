@@ -4,7 +4,8 @@
 # (samples/staging), which Wine shows as the CD-ROM drive D:; then Kestrin's
 # jobs run from D:\ one after another, as the disc's menu starts them,
 # showing the test drive T: after each; then the two launchers, showing the
-# address each asks the browser to open.
+# address each asks the browser to open; last, kestrin-disc check and try
+# on the same disc image.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -13,8 +14,19 @@ scripts/setup.sh
 scripts/build.sh programs
 source scripts/wine-prefix.sh
 
+# kestrin-disc try makes a prefix of its own at the end: both copy one
+# prefix made here, since wineboot takes minutes where Wine's 32-bit half
+# runs under the emulator.
+template=""
+if [ -z "${KESTRIN_WINE_TEMPLATE:-}" ]; then
+    echo "Making a Wine prefix to copy (a few minutes) ..."
+    template=$(mktemp -d /tmp/kestrin-demo-template.XXXXXX)
+    (make_wine_template "$template")
+    export KESTRIN_WINE_TEMPLATE=$template
+fi
 echo "Setting up a Wine prefix with a test drive T: ..."
 start_wine_prefix
+trap 'stop_wine_prefix; [ -z "$template" ] || rm -rf "$template"' EXIT
 mkdir -p "$WINE_DRIVE/bin"
 cp build/x86_64/test-bin/test-recorder.exe "$WINE_DRIVE/bin/"
 
@@ -112,4 +124,17 @@ for launcher in Tandel Home; do
     show_opened browser
 done
 echo
-echo "Done. (The Wine prefix and the test drive are removed on exit.)"
+echo "== kestrin-disc check reads the finished image and simulates its install"
+echo "\$ kestrin-disc check sample.iso"
+code=0
+build/native/bin/kestrin-disc check "$WINE_ROOT/sample.iso" | sed 's/^/  /' || code=$?
+echo "  exit code: $code"
+
+echo
+echo "== kestrin-disc try runs the disc's menu under Wine and compares the install with check's"
+echo "\$ kestrin-disc try sample.iso"
+code=0
+build/native/bin/kestrin-disc try "$WINE_ROOT/sample.iso" 2>&1 | sed 's/^/  /' || code=$?
+echo "  exit code: $code"
+echo
+echo "Done. (The Wine prefixes and the test drive are removed on exit.)"
