@@ -21,6 +21,7 @@ template=""
 if [ -z "${KESTRIN_WINE_TEMPLATE:-}" ]; then
     echo "Making a Wine prefix to copy (a few minutes) ..."
     template=$(mktemp -d /tmp/kestrin-demo-template.XXXXXX)
+    trap 'rm -rf "$template"' EXIT
     (make_wine_template "$template")
     export KESTRIN_WINE_TEMPLATE=$template
 fi
