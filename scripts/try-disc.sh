@@ -47,9 +47,9 @@ for letter in $drives; do
     mkdir -p "${folder[$letter]}"
     ln -sfn "${folder[$letter]}" "$WINEPREFIX/dosdevices/$lower:"
 done
-cp -a "$disc" "$WINE_ROOT/disc"
-chmod -R a-w "$WINE_ROOT/disc"
-map_cdrom_drive "$WINE_ROOT/disc"
+# Read-only, as a CD-ROM is; the caller's folder, which it removes itself.
+chmod -R a-w "$disc"
+map_cdrom_drive "$disc"
 
 snapshot() {  # the files of every watched drive, with size and time
     local letter
@@ -71,7 +71,7 @@ run() {  # kind bits program tail
     # In the background, so that a signal is handled at once. A program
     # that waits for ever (a message box no one sees) is ended with the
     # server, after far longer than a start takes.
-    (cd "$WINE_ROOT/disc" && exec "$wine" "D:\\$3" ${4:+"$4"} </dev/null >/dev/null 2>&1) &
+    (cd "$disc" && exec "$wine" "D:\\$3" ${4:+"$4"} </dev/null >/dev/null 2>&1) &
     local program=$!
     (trap 'kill $nap' TERM; sleep $(($2 == 32 ? 1200 : 120)) & nap=$!; wait $nap && wineserver -k) &
     local watchdog=$!
