@@ -174,7 +174,7 @@ void WriteTryText(std::ostream &out, const TryReport &report)
     out << "\nThe install left " << report.landed.size() << " files new or changed:\n";
     for (const std::string &path : report.landed)
         out << "  " << WindowsPath(path) << "\n";
-    out << "\nThe shell was asked to open " << report.opened.size() << " items:\n";
+    out << "\nThe shell was asked to open:" << (report.opened.empty() ? " nothing\n" : "\n");
     for (const OpenedRecord &record : report.opened)
         out << "  handler started as: " << record.commandLine << "\n    in folder " << record.folder
             << ", show command " << record.show << "\n";
