@@ -100,14 +100,15 @@ make_disc() {
 }
 check "the unpacked kestrin-disc makes a disc with the packaged programs" make_disc
 
-# try finds its Wine half beside itself: with no Wine to run it stops there.
+# try finds its Wine half beside itself (else it stops before Wine): with
+# no Wine to run it stops there.
 try_finds_its_kit() {
     local status=0 tool
     mkdir -p "$work/no-wine"  # a PATH with the tools try needs before Wine, and no Wine
     for tool in bash sh xorriso dirname readlink; do ln -sf "$(command -v $tool)" "$work/no-wine/"; done
     PATH=$work/no-wine WINE=/nonexistent/wine64 "$root/usr/bin/kestrin-disc" try "$work/out/disc.iso" \
         2>"$work/try.log" || status=$?
-    [ $status -eq 2 ] && grep -q 'no 64-bit Wine' "$work/try.log" || { cat "$work/try.log"; return 1; }
+    [ $status -eq 2 ] && grep -q 'Wine cannot run here' "$work/try.log" || { cat "$work/try.log"; return 1; }
 }
 check "the unpacked kestrin-disc try finds its Wine half and recorder" try_finds_its_kit
 check "depends on xorriso, which try extracts the disc with" grep -q 'xorriso' <<<"$depends"
