@@ -98,12 +98,18 @@ void WriteListText(std::ostream &out, const CheckedList &list, int codePage)
 
 }  // namespace
 
-std::string MachinePath(const NameTree &machine, size_t node, int codePage)
+std::vector<std::string> MachinePaths(const NameTree &machine, int codePage)
 {
-    std::string path = Utf8(machine.PathOf(node), codePage);
-    const size_t slash = path.find('\\');
-    path.insert(slash == std::string::npos ? path.size() : slash, ":");
-    return machine[node].folder ? path + "\\" : path;
+    // Each node comes after its folder: its path is its folder's and its name.
+    std::vector<std::string> paths(machine.size());
+    for (size_t node = 1; node < machine.size(); ++node) {
+        const TreeNode &n = machine[node];
+        const std::string name = Utf8(n.name, codePage);
+        paths[node] = n.parent == 0 ? name + ":" : paths[n.parent] + name;
+        if (n.folder || n.parent == 0)
+            paths[node] += '\\';
+    }
+    return paths;
 }
 
 void WriteCheckText(std::ostream &out, const CheckedImage &image, const DiscCheck &check, int codePage)
@@ -119,11 +125,12 @@ void WriteCheckText(std::ostream &out, const CheckedImage &image, const DiscChec
         WriteListText(out, list, codePage);
 
     const NameTree &machine = check.machine;
+    const std::vector<std::string> paths = MachinePaths(machine, codePage);
     out << "\nThe install leaves:\n";
     for (size_t node = 1; node < machine.size(); ++node) {
         if (machine[node].parent == 0)
             continue;  // a drive root: there before
-        out << "  " << MachinePath(machine, node, codePage);
+        out << "  " << paths[node];
         if (!machine[node].folder)
             out << " <- " << image.disc->PathOf(machine[node].from) << " (line " << machine[node].line << ")";
         out << "\n";
@@ -183,11 +190,12 @@ void WriteCheckJson(std::ostream &out, const CheckedImage &image, const DiscChec
     }
     out << "],\n\"installed\": [";
     const NameTree &machine = check.machine;
+    const std::vector<std::string> paths = MachinePaths(machine, codePage);
     bool first = true;
     for (size_t node = 1; node < machine.size(); ++node) {
         if (machine[node].parent == 0)
             continue;
-        ordered_json item = {{"path", MachinePath(machine, node, codePage)}, {"folder", machine[node].folder}};
+        ordered_json item = {{"path", paths[node]}, {"folder", machine[node].folder}};
         if (!machine[node].folder) {
             item["from"] = image.disc->PathOf(machine[node].from);
             item["line"] = machine[node].line;

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "disc_check.h"
 
@@ -17,5 +18,6 @@ struct CheckedImage {
 void WriteCheckText(std::ostream &out, const CheckedImage &image, const DiscCheck &check, int codePage);
 void WriteCheckJson(std::ostream &out, const CheckedImage &image, const DiscCheck &check, int codePage);
 
-// A machine path as Windows writes it: "C:\ORVALON\A.HTM"; UTF-8.
-std::string MachinePath(const NameTree &machine, size_t node, int codePage);
+// Each machine node's path as Windows writes it, "C:\ORVALON\A.HTM", a
+// folder's with a "\" at its end; UTF-8.
+std::vector<std::string> MachinePaths(const NameTree &machine, int codePage);

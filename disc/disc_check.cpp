@@ -1,5 +1,8 @@
 #include "disc_check.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "code_page.h"
 #include "disc_plan.h"
 #include "htm_names.h"
@@ -43,6 +46,15 @@ std::string Fold(const std::string &text)
     return folded;
 }
 
+// Most names are ASCII, the same in UTF-8: no conversion for them.
+std::string Utf8(const std::string &bytes, int codePage)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return CodePageToUtf8(bytes, codePage);
+    return bytes;
+}
+
 // A drive letter and a colon: a path the disc's root does not resolve.
 bool NamesDrive(const std::string &path)
 {
@@ -55,7 +67,7 @@ size_t FindOnDisc(const NameTree &disc, const std::string &path, int codePage)
 {
     if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
         return kNoNode;
-    return disc.Find(SplitWindowsPath(CodePageToUtf8(path, codePage)));
+    return disc.FindPath(Utf8(path, codePage));
 }
 
 // A file the menu starts: Windows adds ".exe" to a program named without
@@ -83,20 +95,25 @@ public:
         // read-only disc.
         if (!entry.makesFolders || !entry.rootEntered)
             return;
+        // Folders once made stay: the chain of the entry before does nothing new.
+        if (entry.driveRoot == lastRoot_ && entry.folders == lastFolders_)
+            return;
+        lastRoot_ = entry.driveRoot;
+        lastFolders_ = entry.folders;
         size_t current = Drive(entry.driveRoot[0]);
         for (const std::string &piece : entry.folders) {
-            const std::vector<std::string> names = SplitWindowsPath(piece);
             if (piece == "..") {
                 if (tree_[current].parent != 0)
                     current = tree_[current].parent;
                 continue;
             }
-            if (names.size() != 1 || !CheckWindowsName(names[0]).empty())
+            const std::vector<std::string_view> names = WindowsPathNames(piece);
+            if (names.size() != 1)
                 continue;
             size_t child = tree_.Child(current, names[0]);
-            if (child == kNoNode)
-                child = tree_.Add(current, names[0], true);
-            if (tree_[child].folder)
+            if (child == kNoNode && CheckWindowsName(std::string(names[0])).empty())
+                child = tree_.Add(current, std::string(names[0]), true);
+            if (child != kNoNode && tree_[child].folder)
                 current = child;
         }
     }
@@ -112,13 +129,13 @@ public:
         if (destination.size() < 4 || letter < 'A' || letter > 'Z' || destination[1] != ':' ||
             destination[2] != '\\')
             return false;
-        std::vector<std::string> names = SplitWindowsPath(destination.substr(3));
+        std::vector<std::string_view> names = WindowsPathNames(std::string_view(destination).substr(3));
         if (names.empty())
             return false;
-        const std::string name = names.back();
+        const std::string name(names.back());
         names.pop_back();
         size_t folder = Drive(destination[0]);
-        for (const std::string &n : names) {
+        for (std::string_view n : names) {
             folder = tree_.Child(folder, n);
             if (folder == kNoNode || !tree_[folder].folder) {
                 why->kind = FindingKind::NoDestinationFolder;
@@ -152,7 +169,23 @@ private:
     }
 
     NameTree &tree_;
+    std::string lastRoot_;
+    std::vector<std::string> lastFolders_;
 };
+
+struct HeldList {
+    const std::string *bytes;
+    size_t offset;
+};
+
+unsigned long ReadHeldList(void *source, unsigned char *block, unsigned long size)
+{
+    HeldList *held = static_cast<HeldList *>(source);
+    const size_t count = std::min<size_t>(size, held->bytes->size() - held->offset);
+    std::memcpy(block, held->bytes->data() + held->offset, count);
+    held->offset += count;
+    return static_cast<unsigned long>(count);
+}
 
 class Checker {
 public:
@@ -200,12 +233,13 @@ public:
             check_.findings.push_back({FindingKind::UnreadableFile, from, 0, name, why});
             return;
         }
-        const ListPreview preview = PreviewCopyList(bytes);
-        list.end = preview.end;
-        for (const EntryPreview &entry : preview.entries) {
+        list.entries.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+        HeldList held{&bytes, 0};
+        list.end = PreviewCopyList(ReadHeldList, &held, [&](const EntryPreview &entry) {
             list.tally.Count(entry);
             list.entries.push_back({entry, Install(entry, name)});
-        }
+            return true;
+        });
     }
 
 private:

@@ -38,6 +38,8 @@ IsoReadOpts *WindowsReadOptions()
     iso_read_opts_set_preferjoliet(options, 1);
     iso_read_opts_set_ecma119_map(options, 0);
     iso_read_opts_set_joliet_map(options, 0);
+    // ISO 9660 names pass as the bytes they are, with no conversion a name.
+    iso_read_opts_set_input_charset(options, "UTF-8");
     return options;
 }
 
@@ -209,6 +211,8 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
 bool DiscImage::ReadWhole(size_t node, std::string *bytes, std::string *why) const
 {
     bytes->clear();
+    if (node < tree_.size())
+        bytes->reserve(tree_[node].size);
     return Read(
         node,
         [bytes](const char *data, size_t size) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,9 +26,12 @@ class NameTree {
 public:
     NameTree();  // just the root, node 0, a folder
     size_t Add(size_t parent, const std::string &name, bool folder, uint64_t size = 0);
-    size_t Child(size_t folder, const std::string &name) const;
+    size_t Child(size_t folder, std::string_view name) const;
     // The node at the names given, from the root down; kNoNode when one is missing.
     size_t Find(const std::vector<std::string> &names) const;
+    // The node at a relative Windows path from start, resolved by
+    // WindowsPathNames; kNoNode when a name is missing.
+    size_t FindPath(std::string_view path, size_t start = 0) const;
     const TreeNode &operator[](size_t node) const { return nodes_[node]; }
     TreeNode &operator[](size_t node) { return nodes_[node]; }
     size_t size() const { return nodes_.size(); }
@@ -35,9 +39,11 @@ public:
     std::string PathOf(size_t node, char separator = '\\') const;
 
 private:
-    std::string Key(size_t parent, const std::string &name) const;
+    // Each node by a hash of its parent and folded name: nothing is
+    // allocated to look a name up.
+    static uint64_t Hash(size_t parent, std::string_view name);
     std::vector<TreeNode> nodes_;
-    std::unordered_map<std::string, size_t> children_;
+    std::unordered_multimap<uint64_t, size_t> children_;
 };
 
 // A name on an ISO 9660 disc as Windows shows it: without its version
@@ -49,3 +55,5 @@ std::string ShownIsoName(const std::string &recorded);
 // at the end of the last name dropped. A leading "\" starts at the root,
 // which here is the start folder too.
 std::vector<std::string> SplitWindowsPath(const std::string &path);
+// The same names as views into path.
+std::vector<std::string_view> WindowsPathNames(std::string_view path);
