@@ -49,6 +49,10 @@ TEST(NameTree, LookupIgnoresAsciiCaseOnly)
     const size_t site = tree.Add(0, "Site", true);
     const size_t file = tree.Add(site, "Caf\xC3\xA9.txt", false, 3);
     EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.TXT"}), file);
+    PathFinder finder(tree);
+    EXPECT_EQ(finder.Find("site\\CAF\xC3\xA9.txt"), file);
+    EXPECT_EQ(finder.Find("SITE\\other\\..\\caf\xC3\xA9.txt. "), file);  // not the folder kept
+    EXPECT_EQ(finder.Find("site\\.."), 0u);
     EXPECT_EQ(tree.Find({"SITE", "CAF\xC3\x89.TXT"}), kNoNode);  // É is not folded
     EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.txt", "x"}), kNoNode);  // a file holds nothing
     EXPECT_EQ(tree.PathOf(file), "Site\\Caf\xC3\xA9.txt");
@@ -120,33 +124,42 @@ struct FakeDisc {
         bytes[tree.Add(folder, names.back(), false, content.size())] = content;
     }
 
-    DiscCheck Check(const std::vector<std::string> &lists = {})
+    // The check, and every finding "name where line path" in the order
+    // the report gives them.
+    DiscCheck Check(const std::vector<std::string> &lists = {}, std::vector<std::string> *findings = nullptr)
     {
-        return CheckDisc(
+        struct Collect : CheckSink {
+            std::vector<std::string> findings;
+            void Add(const Finding &f)
+            {
+                findings.push_back(std::string(FindingName(f.kind)) + " " + f.where + " " + std::to_string(f.line) +
+                                   " " + f.name);
+            }
+            void MenuChecked(const DiscCheck &check) override
+            {
+                for (const Finding &f : check.findings)
+                    Add(f);
+            }
+            void ListBegin(const CheckedList &) override {}
+            void Entry(const CheckedList &, const EntryPreview &, const Finding *f) override
+            {
+                if (f)
+                    Add(*f);
+            }
+            void ListEnd(const CheckedList &) override {}
+        } collect;
+        DiscCheck check = CheckDisc(
             tree,
             [this](size_t node, std::string *out, std::string *) {
                 *out = bytes.at(node);
                 return true;
             },
-            lists, 1252);
+            lists, 1252, collect);
+        if (findings)
+            *findings = collect.findings;
+        return check;
     }
 };
-
-// Every finding, "name where line path", in the order the report gives them.
-std::vector<std::string> Findings(const DiscCheck &check)
-{
-    std::vector<std::string> found;
-    auto add = [&](const Finding &f) {
-        found.push_back(std::string(FindingName(f.kind)) + " " + f.where + " " + std::to_string(f.line) + " " + f.name);
-    };
-    for (const Finding &f : check.findings)
-        add(f);
-    for (const CheckedList &list : check.lists)
-        for (const CheckedEntry &entry : list.entries)
-            for (const Finding &f : entry.findings)
-                add(f);
-    return found;
-}
 
 // What the install leaves, "C\A\B" (folders end with "\") <- the disc path.
 std::vector<std::string> Installed(const DiscCheck &check, const NameTree &disc)
@@ -229,8 +242,9 @@ TEST(DiscCheck, FindingsAndTheInstall)
         FakeDisc disc;
         for (const auto &[path, content] : c.files)
             disc.File(path, content);
-        const DiscCheck check = disc.Check(c.lists);
-        EXPECT_EQ(Findings(check), c.findings) << c.what;
+        std::vector<std::string> findings;
+        const DiscCheck check = disc.Check(c.lists, &findings);
+        EXPECT_EQ(findings, c.findings) << c.what;
         EXPECT_EQ(Installed(check, disc.tree), c.installed) << c.what;
         EXPECT_EQ(check.Flagged() > 0, !c.findings.empty()) << c.what;
     }
@@ -249,10 +263,11 @@ TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)
     FakeDisc trapped;
     trapped.File("L.LST", "A.TXT\r\nB.TXT C:\\B.TXT\r\n");  // a line without its blank
     trapped.File("A.TXT");
-    const DiscCheck check = trapped.Check({"L.LST"});
+    std::vector<std::string> findings;
+    const DiscCheck check = trapped.Check({"L.LST"}, &findings);
     ASSERT_EQ(check.lists.size(), 1u);
     EXPECT_EQ(check.lists[0].tally.flagged, 1);
-    EXPECT_TRUE(Findings(check).empty());  // the trap stops the copy; nothing is looked up
+    EXPECT_TRUE(findings.empty());  // the trap stops the copy; nothing is looked up
     EXPECT_EQ(check.Flagged(), 1);
 }
 
