@@ -216,7 +216,7 @@ public:
     }
 
     // Looks for a list to check; each is checked once.
-    void AddList(const std::string &name, const std::string &from)
+    void AddList(const std::string &name, const std::string &from, int line = 0)
     {
         for (const CheckedList &list : check_.lists)
             if (Fold(CodePageToUtf8(list.name, codePage_)) == Fold(CodePageToUtf8(name, codePage_)))
@@ -228,7 +228,7 @@ public:
         if (node != kNoNode && !disc_[node].folder)
             list.node = node;
         else
-            check_.findings.push_back({FindingKind::MissingList, from, 0, name, ""});
+            check_.findings.push_back({FindingKind::MissingList, from, line, name, ""});
         check_.lists.push_back(list);
     }
 
@@ -275,7 +275,7 @@ private:
         if (!item.kestrin)
             return;
         if (item.tail.job == InstallCopyListJob)
-            AddList(item.tail.text, key.key);
+            AddList(item.tail.text, key.key, key.line);
         else if (item.tail.job == OpenDocumentJob)
             CheckDocument(item);
     }

@@ -212,7 +212,7 @@ TEST(DiscCheck, FindingsAndTheInstall)
          {{"AUTORUN.INF", inf}, {"TANDEL.EXE", ""}, {"KESTRIN.EXE", ""},
           {"SUB\\OTHER.LST", "SUB\\F.TXT D:\\F.TXT\r\n"}, {"SUB\\F.TXT", ""}},
          {"sub\\other.lst"},
-         {"missing-list shell\\install\\command 0 INSTALL.LST"},
+         {"missing-list shell\\install\\command 4 INSTALL.LST"},
          {"D\\F.TXT <- SUB\\F.TXT:1"}},
         {"a later entry overwrites an earlier one, keeping the first spelling",
          {{"L.LST", "A.TXT C:\\X\\f.txt\r\nB.TXT C:\\x\\F.TXT\r\n"}, {"A.TXT", ""}, {"B.TXT", ""}},
