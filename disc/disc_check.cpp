@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "code_page.h"
 #include "disc_plan.h"
@@ -84,6 +85,16 @@ private:
     PathFinder finder_;
 };
 
+// A destination with a drive letter, a colon and a backslash, as the
+// preview judges it: neither relative nor on a share.
+bool OnADrive(const EntryPreview &entry)
+{
+    for (ListTrap trap : entry.traps)
+        if (trap == ListTrap::RelativeDestination || trap == ListTrap::NetworkDestination)
+            return false;
+    return !entry.destination.empty();
+}
+
 // The machine the install writes to, its drive roots there from the start.
 class Machine {
 public:
@@ -120,43 +131,36 @@ public:
         }
     }
 
-    // The copy, overwriting a file already there; false with the finding
-    // that tells why not.
-    bool Copy(const EntryPreview &entry, size_t discNode, Finding *why)
+    // The copy, overwriting a file already there. Returns what keeps it
+    // from landing, if anything does (with *detail for some kinds); a
+    // destination off the drives lands nowhere the check follows, and the
+    // list's traps flag it.
+    std::optional<FindingKind> Copy(const EntryPreview &entry, size_t discNode, std::string *detail)
     {
+        if (!OnADrive(entry))
+            return std::nullopt;
         const std::string &destination = entry.destination;
-        const unsigned char letter = FoldAsciiLetter(static_cast<unsigned char>(destination[0]));
-        // Anywhere but a drive (a relative path or a share) is flagged by
-        // the list's traps; nothing lands on the machine.
-        if (destination.size() < 4 || letter < 'A' || letter > 'Z' || destination[1] != ':' ||
-            destination[2] != '\\')
-            return false;
         const std::string_view path = std::string_view(destination).substr(3);
         size_t folder;
         std::string_view last;
         if (!finder_.FindFolder(path, Drive(destination[0]), &folder, &last)) {
             WindowsPathNames(path, &names_);
-            if (!names_.empty())
-                why->kind = FindingKind::NoDestinationFolder;
-            return false;
+            if (names_.empty())
+                return std::nullopt;  // the drive's root itself: the copy must fail, a trap says so
+            return FindingKind::NoDestinationFolder;
         }
         const std::string name(last);
-        const std::string bad = CheckWindowsName(name);
-        if (!bad.empty()) {
-            why->kind = FindingKind::BadDestinationName;
-            why->detail = bad;
-            return false;
-        }
+        *detail = CheckWindowsName(name);
+        if (!detail->empty())
+            return FindingKind::BadDestinationName;
         size_t file = tree_.Child(folder, name);
-        if (file != kNoNode && tree_[file].folder) {
-            why->kind = FindingKind::DestinationIsFolder;
-            return false;
-        }
+        if (file != kNoNode && tree_[file].folder)
+            return FindingKind::DestinationIsFolder;
         if (file == kNoNode)
             file = tree_.Add(folder, name, false);
         tree_[file].from = discNode;
         tree_[file].line = entry.line;
-        return true;
+        return std::nullopt;
     }
 
 private:
@@ -218,16 +222,18 @@ public:
     // Looks for a list to check; each is checked once.
     void AddList(const std::string &name, const std::string &from, int line = 0)
     {
+        size_t node = lookup_.Find(name);
+        if (node != kNoNode && disc_[node].folder)
+            node = kNoNode;
+        // One file however it is spelled; a missing one by its name.
         for (const CheckedList &list : check_.lists)
-            if (Fold(CodePageToUtf8(list.name, codePage_)) == Fold(CodePageToUtf8(name, codePage_)))
+            if (node != kNoNode ? list.node == node : Fold(list.name) == Fold(name))
                 return;
         CheckedList list;
         list.name = name;
         list.from = from;
-        const size_t node = lookup_.Find(name);
-        if (node != kNoNode && !disc_[node].folder)
-            list.node = node;
-        else
+        list.node = node;
+        if (node == kNoNode)
             check_.findings.push_back({FindingKind::MissingList, from, line, name, ""});
         check_.lists.push_back(list);
     }
@@ -307,7 +313,10 @@ private:
             return true;
         }
         finding->name = entry.destination;
-        return !machine_.Copy(entry, source, finding) && finding->kind != FindingKind::MissingSource;
+        const std::optional<FindingKind> failed = machine_.Copy(entry, source, &finding->detail);
+        if (failed)
+            finding->kind = *failed;
+        return failed.has_value();
     }
 
     const NameTree &disc_;

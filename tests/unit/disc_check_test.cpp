@@ -271,4 +271,18 @@ TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)
     EXPECT_EQ(check.Flagged(), 1);
 }
 
+TEST(DiscCheck, AListNamedTwiceIsCheckedOnce)
+{
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", "[autorun]\r\nopen=Kestrin.exe &INSTALL.LST\r\n"
+                             "shell\\again\\command=Kestrin.exe &.\\sub\\..\\install.lst\r\n");
+    disc.File("KESTRIN.EXE");
+    disc.File("INSTALL.LST", "GONE.TXT C:\\A\\GONE.TXT\r\n");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"Install.Lst"}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].from, "open");
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-source INSTALL.LST 1 GONE.TXT"});
+}
+
 }  // namespace
