@@ -39,14 +39,6 @@ const FindingText &Text(FindingKind kind)
     return kFindings[0];
 }
 
-std::string Fold(const std::string &text)
-{
-    std::string folded = text;
-    for (char &c : folded)
-        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // A drive letter and a colon: a path the disc's root does not resolve.
 bool NamesDrive(const std::string &path)
 {
@@ -204,7 +196,7 @@ public:
     {
         size_t autorun = kNoNode;
         for (size_t node = 1; node < disc_.size() && autorun == kNoNode; ++node)
-            if (disc_[node].parent == 0 && !disc_[node].folder && Fold(disc_[node].name) == "AUTORUN.INF")
+            if (disc_[node].parent == 0 && !disc_[node].folder && FoldAscii(disc_[node].name) == "AUTORUN.INF")
                 autorun = node;
         if (autorun == kNoNode)
             return;
@@ -227,7 +219,7 @@ public:
             node = kNoNode;
         // One file however it is spelled; a missing one by its name.
         for (const CheckedList &list : check_.lists)
-            if (node != kNoNode ? list.node == node : Fold(list.name) == Fold(name))
+            if (node != kNoNode ? list.node == node : FoldAscii(list.name) == FoldAscii(name))
                 return;
         CheckedList list;
         list.name = name;

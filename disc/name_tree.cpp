@@ -134,6 +134,14 @@ bool PathFinder::FindFolder(std::string_view path, size_t start, size_t *folder,
     return true;
 }
 
+std::string FoldAscii(std::string_view text)
+{
+    std::string folded(text);
+    for (char &c : folded)
+        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
+    return folded;
+}
+
 std::string ShownIsoName(const std::string &recorded)
 {
     std::string name = recorded;

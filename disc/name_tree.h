@@ -66,6 +66,9 @@ private:
     std::vector<std::string_view> names_;
 };
 
+// text with its ASCII letters in upper case, as names are compared.
+std::string FoldAscii(std::string_view text);
+
 // A name on an ISO 9660 disc as Windows shows it: without its version
 // (";1") and without a dot left at its end.
 std::string ShownIsoName(const std::string &recorded);
