@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "disc_plan.h"
 #include "htm_names.h"
+#include "list_file.h"
 
 namespace {
 
@@ -203,7 +204,9 @@ public:
         check_.hasAutorun = true;
         check_.autorunPath = disc_.PathOf(autorun);
         std::string bytes, why;
-        if (!read_(autorun, &bytes, &why)) {
+        if (disc_[autorun].size > kListSizeLimit)
+            why = "more than 256 MiB";
+        if (!why.empty() || !read_(autorun, &bytes, &why)) {
             check_.findings.push_back({FindingKind::UnreadableFile, "", 0, check_.autorunPath, why});
             return;
         }
@@ -234,7 +237,10 @@ public:
     {
         sink.ListBegin(list);
         std::string bytes;
-        if (list.node != kNoNode && !read_(list.node, &bytes, &list.unreadable) && list.unreadable.empty())
+        // Held whole: no larger than the preview reads.
+        if (list.node != kNoNode && disc_[list.node].size > kListSizeLimit)
+            list.unreadable = "more than 256 MiB, larger than any real list";
+        else if (list.node != kNoNode && !read_(list.node, &bytes, &list.unreadable) && list.unreadable.empty())
             list.unreadable = "cannot be read";
         if (list.node != kNoNode && list.unreadable.empty()) {
             const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;

@@ -3,6 +3,7 @@
 // in memory: what is flagged and what the install leaves.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,7 @@ TEST(AutorunReader, WhatAKeyStarts)
 struct FakeDisc {
     NameTree tree;
     std::map<size_t, std::string> bytes;
+    std::set<size_t> unreadable;
 
     void File(const std::string &path, const std::string &content = "x")
     {
@@ -150,7 +152,11 @@ struct FakeDisc {
         } collect;
         DiscCheck check = CheckDisc(
             tree,
-            [this](size_t node, std::string *out, std::string *) {
+            [this](size_t node, std::string *out, std::string *why) {
+                if (unreadable.count(node)) {
+                    *why = "a read error";
+                    return false;
+                }
                 *out = bytes.at(node);
                 return true;
             },
@@ -268,6 +274,17 @@ TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)
     ASSERT_EQ(check.lists.size(), 1u);
     EXPECT_EQ(check.lists[0].tally.flagged, 1);
     EXPECT_TRUE(findings.empty());  // the trap stops the copy; nothing is looked up
+    EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
+{
+    FakeDisc disc;
+    disc.File("L.LST", "A.TXT C:\\A.TXT\r\n");
+    disc.unreadable.insert(disc.tree.Child(0, "L.LST"));
+    const DiscCheck check = disc.Check({"L.LST"});
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].unreadable, "a read error");
     EXPECT_EQ(check.Flagged(), 1);
 }
 
