@@ -1,6 +1,6 @@
 #include "autorun_reader.h"
 
-#include "htm_names.h"
+#include "name_tree.h"
 
 namespace {
 
@@ -10,14 +10,6 @@ std::string Trim(const std::string &text)
     if (first == std::string::npos)
         return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string Fold(const std::string &text)
-{
-    std::string folded = text;
-    for (char &c : folded)
-        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-    return folded;
 }
 
 // A line at a time: CR LF, LF or CR ends one.
@@ -55,7 +47,7 @@ std::vector<AutorunKey> ReadAutorun(const std::string &bytes)
             continue;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            inAutorun = close != std::string::npos && Fold(Trim(line.substr(1, close - 1))) == "AUTORUN";
+            inAutorun = close != std::string::npos && FoldAscii(Trim(line.substr(1, close - 1))) == "AUTORUN";
             continue;
         }
         const size_t equals = line.find('=');
@@ -64,7 +56,7 @@ std::vector<AutorunKey> ReadAutorun(const std::string &bytes)
         AutorunKey key{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), number};
         bool seen = false;
         for (const AutorunKey &earlier : keys)
-            seen |= Fold(earlier.key) == Fold(key.key);
+            seen |= FoldAscii(earlier.key) == FoldAscii(key.key);
         if (!seen)
             keys.push_back(key);
     }
@@ -73,7 +65,7 @@ std::vector<AutorunKey> ReadAutorun(const std::string &bytes)
 
 bool IsCommandKey(const std::string &key)
 {
-    const std::string folded = Fold(key);
+    const std::string folded = FoldAscii(key);
     if (folded == "OPEN")
         return true;
     const std::string shell = "SHELL\\", command = "\\COMMAND";
@@ -84,7 +76,7 @@ bool IsCommandKey(const std::string &key)
 
 bool IsIconKey(const std::string &key)
 {
-    return Fold(key) == "ICON";
+    return FoldAscii(key) == "ICON";
 }
 
 std::string CommandProgram(const std::string &commandLine)
@@ -112,6 +104,6 @@ std::string IconFile(const std::string &value)
 bool IsKestrin(const std::string &program)
 {
     const size_t slash = program.find_last_of("\\/");
-    const std::string name = Fold(program.substr(slash == std::string::npos ? 0 : slash + 1));
+    const std::string name = FoldAscii(program.substr(slash == std::string::npos ? 0 : slash + 1));
     return name == "KESTRIN.EXE" || name == "KESTRIN";
 }

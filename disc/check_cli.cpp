@@ -76,15 +76,14 @@ int RunCheck(int argc, const char *const *argv, std::ostream &out, std::ostream 
         err << "kestrin-disc check: " << options.image << ": " << why << "\n";
         return kFailed;
     }
+    const CheckedImage checked{options.image, image->joliet(), &image->tree()};
+    const std::unique_ptr<CheckReport> report = options.json ? MakeJsonCheckReport(out, checked, options.codePage)
+                                                             : MakeTextCheckReport(out, checked, options.codePage);
     const DiscCheck check = CheckDisc(
         image->tree(),
         [&](size_t node, std::string *bytes, std::string *problem) { return image->ReadWhole(node, bytes, problem); },
-        options.lists, options.codePage);
-    const CheckedImage checked{options.image, image->joliet(), &image->tree()};
-    if (options.json)
-        WriteCheckJson(out, checked, check, options.codePage);
-    else
-        WriteCheckText(out, checked, check, options.codePage);
+        options.lists, options.codePage, *report);
+    report->End(check);
     out.flush();
     if (!out) {
         err << "kestrin-disc check: cannot write the report to standard output\n";

@@ -23,23 +23,16 @@ std::string Dump(const ordered_json &json)
     return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-void CountDisc(const NameTree &disc, size_t *folders, size_t *files)
-{
-    *folders = *files = 0;
-    for (size_t node = 1; node < disc.size(); ++node)
-        ++*(disc[node].folder ? folders : files);
-}
+struct DiscCounts {
+    size_t folders = 0, files = 0;
+};
 
-std::string FindingLine(const Finding &finding, int codePage)
+DiscCounts CountDisc(const NameTree &disc)
 {
-    std::string line = "! ";
-    if (!finding.where.empty()) {
-        line += Utf8(finding.where, codePage);
-        if (finding.line)
-            line += " line " + std::to_string(finding.line);
-        line += ": ";
-    }
-    return line + FindingMessage(finding, codePage) + "\n";
+    DiscCounts counts;
+    for (size_t node = 1; node < disc.size(); ++node)
+        ++(disc[node].folder ? counts.folders : counts.files);
+    return counts;
 }
 
 ordered_json FindingJson(const Finding &finding, int codePage)
@@ -51,102 +44,203 @@ ordered_json FindingJson(const Finding &finding, int codePage)
             {"message", FindingMessage(finding, codePage)}};
 }
 
-void WriteMenuText(std::ostream &out, const DiscCheck &check, int codePage)
-{
-    if (!check.hasAutorun) {
-        out << "No AUTORUN.INF: nothing starts when the disc is inserted.\n";
-        return;
+class TextReport : public CheckReport {
+public:
+    TextReport(std::ostream &out, const CheckedImage &image, int codePage)
+        : out_(out), image_(image), codePage_(codePage)
+    {
     }
-    out << check.autorunPath << ":\n";
-    for (const MenuItem &item : check.menu) {
-        out << "  line " << item.key.line << ": " << Utf8(item.key.key, codePage) << "="
-            << Utf8(item.key.value, codePage) << "\n    " << Utf8(item.file, codePage)
-            << (item.found ? ": on the disc\n" : ": not on the disc\n");
-        if (!item.kestrin)
-            continue;
-        std::string tail;
-        AppendTailText(tail, item.tail);
-        for (size_t start = 0; start < tail.size();) {
-            const size_t end = tail.find('\n', start);
-            out << "    " << tail.substr(start, end - start + 1);
-            start = end + 1;
+
+    void MenuChecked(const DiscCheck &check) override
+    {
+        const DiscCounts counts = CountDisc(*image_.disc);
+        out_ << "Disc " << image_.path << ": " << counts.folders << " folders, " << counts.files << " files, "
+             << (image_.joliet ? "Joliet names" : "ISO 9660 names") << " (code page " << codePage_ << ")\n\n";
+        WriteMenu(check);
+        for (const Finding &finding : check.findings)
+            out_ << FindingLine(finding);
+    }
+
+    void ListBegin(const CheckedList &list) override
+    {
+        out_ << "\nList " << Utf8(list.name, codePage_) << " (from " << Utf8(list.from, codePage_) << ")";
+        if (list.node == kNoNode)
+            out_ << ": not on the disc\n";
+        else if (!list.unreadable.empty())
+            out_ << ": cannot be read from the image (" << list.unreadable << ")\n";
+        else
+            out_ << ", as Kestrin reads it:\n";
+    }
+
+    void Entry(const CheckedList &, const EntryPreview &entry, const Finding *finding) override
+    {
+        text_.clear();
+        AppendEntryText(text_, entry);
+        if (finding)
+            text_ += "  ! " + FindingMessage(*finding, codePage_) + "\n";
+        out_ << text_;
+    }
+
+    void ListEnd(const CheckedList &list) override
+    {
+        if (list.node == kNoNode || !list.unreadable.empty())
+            return;
+        if (list.end.ctrlZBeforeEnd)
+            out_ << "! line " << list.end.ctrlZLine << ": " << TrapMessage(ListTrap::CtrlZBeforeEnd) << "\n";
+        out_ << list.tally.entries << " entries, " << list.tally.copies << " copies attempted, "
+             << list.tally.flagged << " with a trap, " << list.findings << " not installed\n";
+    }
+
+    void End(const DiscCheck &check) override
+    {
+        const NameTree &machine = check.machine;
+        const std::vector<std::string> folders = FolderPaths(machine, codePage_);
+        out_ << "\nThe install leaves:\n";
+        for (size_t node = 1; node < machine.size(); ++node) {
+            const TreeNode &n = machine[node];
+            if (n.parent == 0)
+                continue;  // a drive root: there before
+            out_ << "  ";
+            if (n.folder)
+                out_ << folders[node];
+            else
+                out_ << folders[n.parent] << Utf8(n.name, codePage_);
+            if (!machine[node].folder)
+                out_ << " <- " << image_.disc->PathOf(machine[node].from) << " (line " << machine[node].line << ")";
+            out_ << "\n";
+        }
+        const long long flagged = check.Flagged();
+        out_ << "\n" << (flagged ? std::to_string(flagged) + " flagged" : "Nothing flagged") << "\n";
+    }
+
+private:
+    std::string FindingLine(const Finding &finding) const
+    {
+        std::string line = "! ";
+        if (!finding.where.empty()) {
+            line += Utf8(finding.where, codePage_);
+            if (finding.line)
+                line += " line " + std::to_string(finding.line);
+            line += ": ";
+        }
+        return line + FindingMessage(finding, codePage_) + "\n";
+    }
+
+    void WriteMenu(const DiscCheck &check)
+    {
+        if (!check.hasAutorun) {
+            out_ << "No AUTORUN.INF: nothing starts when the disc is inserted.\n";
+            return;
+        }
+        out_ << check.autorunPath << ":\n";
+        for (const MenuItem &item : check.menu) {
+            out_ << "  line " << item.key.line << ": " << Utf8(item.key.key, codePage_) << "="
+                 << Utf8(item.key.value, codePage_) << "\n    " << Utf8(item.file, codePage_)
+                 << (item.found ? ": on the disc\n" : ": not on the disc\n");
+            if (!item.kestrin)
+                continue;
+            std::string tail;
+            AppendTailText(tail, item.tail);
+            for (size_t start = 0; start < tail.size();) {
+                const size_t end = tail.find('\n', start);
+                out_ << "    " << tail.substr(start, end - start + 1);
+                start = end + 1;
+            }
         }
     }
-}
 
-void WriteListText(std::ostream &out, const CheckedList &list, int codePage)
-{
-    out << "\nList " << Utf8(list.name, codePage) << " (from " << Utf8(list.from, codePage) << ")";
-    if (!list.found) {
-        out << ": not on the disc\n";
-        return;
+    std::ostream &out_;
+    CheckedImage image_;
+    int codePage_;
+    std::string text_;
+};
+
+class JsonReport : public CheckReport {
+public:
+    JsonReport(std::ostream &out, const CheckedImage &image, int codePage)
+        : out_(out), image_(image), codePage_(codePage)
+    {
     }
-    out << ", as Kestrin reads it:\n";
-    std::string text;
-    for (const CheckedEntry &entry : list.entries) {
-        text.clear();
-        AppendEntryText(text, entry.entry);
-        for (const Finding &finding : entry.findings)
-            text += "  ! " + FindingMessage(finding, codePage) + "\n";
-        out << text;
+
+    void MenuChecked(const DiscCheck &check) override
+    {
+        const DiscCounts counts = CountDisc(*image_.disc);
+        out_ << "{\"image\": " << Dump(image_.path) << ",\n\"names\": \"" << (image_.joliet ? "joliet" : "iso9660")
+             << "\",\n\"codePage\": " << codePage_ << ",\n\"folders\": " << counts.folders
+             << ",\n\"files\": " << counts.files << ",\n\"autorun\": " << Dump(MenuJson(check))
+             << ",\n\"findings\": [";
+        for (size_t i = 0; i < check.findings.size(); ++i)
+            out_ << (i ? ",\n  " : "\n  ") << Dump(FindingJson(check.findings[i], codePage_));
+        out_ << "],\n\"lists\": [";
     }
-    if (list.end.ctrlZBeforeEnd)
-        out << "! line " << list.end.ctrlZLine << ": " << TrapMessage(ListTrap::CtrlZBeforeEnd) << "\n";
-    out << list.tally.entries << " entries, " << list.tally.copies << " copies attempted, "
-        << list.tally.flagged << " with a trap\n";
-}
 
-}  // namespace
-
-std::string MachinePath(const NameTree &machine, size_t node, int codePage)
-{
-    std::string path = Utf8(machine.PathOf(node), codePage);
-    const size_t slash = path.find('\\');
-    path.insert(slash == std::string::npos ? path.size() : slash, ":");
-    return machine[node].folder ? path + "\\" : path;
-}
-
-void WriteCheckText(std::ostream &out, const CheckedImage &image, const DiscCheck &check, int codePage)
-{
-    size_t folders, files;
-    CountDisc(*image.disc, &folders, &files);
-    out << "Disc " << image.path << ": " << folders << " folders, " << files << " files, "
-        << (image.joliet ? "Joliet names" : "ISO 9660 names") << " (code page " << codePage << ")\n\n";
-    WriteMenuText(out, check, codePage);
-    for (const Finding &finding : check.findings)
-        out << FindingLine(finding, codePage);
-    for (const CheckedList &list : check.lists)
-        WriteListText(out, list, codePage);
-
-    const NameTree &machine = check.machine;
-    out << "\nThe install leaves:\n";
-    for (size_t node = 1; node < machine.size(); ++node) {
-        if (machine[node].parent == 0)
-            continue;  // a drive root: there before
-        out << "  " << MachinePath(machine, node, codePage);
-        if (!machine[node].folder)
-            out << " <- " << image.disc->PathOf(machine[node].from) << " (line " << machine[node].line << ")";
-        out << "\n";
+    void ListBegin(const CheckedList &list) override
+    {
+        out_ << (firstList_ ? "\n" : ",\n") << "{\"name\": " << Dump(Utf8(list.name, codePage_))
+             << ", \"from\": " << Dump(Utf8(list.from, codePage_))
+             << ", \"found\": " << (list.node != kNoNode ? "true" : "false") << ", \"entries\": [";
+        firstList_ = false;
+        firstEntry_ = true;
     }
-    const long long flagged = check.Flagged();
-    out << "\n" << (flagged ? std::to_string(flagged) + " flagged" : "Nothing flagged") << "\n";
-}
 
-void WriteCheckJson(std::ostream &out, const CheckedImage &image, const DiscCheck &check, int codePage)
-{
-    size_t folders, files;
-    CountDisc(*image.disc, &folders, &files);
-    out << "{\"image\": " << Dump(image.path) << ",\n\"names\": \"" << (image.joliet ? "joliet" : "iso9660")
-        << "\",\n\"codePage\": " << codePage << ",\n\"folders\": " << folders << ",\n\"files\": " << files;
+    void Entry(const CheckedList &, const EntryPreview &entry, const Finding *finding) override
+    {
+        text_ = firstEntry_ ? "\n  {\"entry\": " : ",\n  {\"entry\": ";
+        firstEntry_ = false;
+        AppendEntryJson(text_, entry);
+        text_ += ", \"findings\": [";
+        if (finding)
+            text_ += Dump(FindingJson(*finding, codePage_));
+        text_ += "]}";
+        out_ << text_;
+    }
 
-    ordered_json menu = nullptr;
-    if (check.hasAutorun) {
-        menu = {{"path", check.autorunPath}, {"keys", ordered_json::array()}};
+    void ListEnd(const CheckedList &list) override
+    {
+        out_ << "],\n \"unreadable\": " << Dump(list.unreadable.empty() ? ordered_json() : ordered_json(list.unreadable))
+             << ",\n \"tally\": "
+             << Dump({{"entries", list.tally.entries},
+                      {"copies", list.tally.copies},
+                      {"flagged", list.tally.flagged},
+                      {"notInstalled", list.findings},
+                      {"ctrlZBeforeEnd", list.end.ctrlZBeforeEnd}})
+             << "}";
+    }
+
+    void End(const DiscCheck &check) override
+    {
+        out_ << "],\n\"installed\": [";
+        const NameTree &machine = check.machine;
+        const std::vector<std::string> folders = FolderPaths(machine, codePage_);
+        bool first = true;
+        for (size_t node = 1; node < machine.size(); ++node) {
+            const TreeNode &n = machine[node];
+            if (n.parent == 0)
+                continue;
+            const std::string path = n.folder ? folders[node] : folders[n.parent] + Utf8(n.name, codePage_);
+            ordered_json item = {{"path", path}, {"folder", n.folder}};
+            if (!machine[node].folder) {
+                item["from"] = image_.disc->PathOf(machine[node].from);
+                item["line"] = machine[node].line;
+            }
+            out_ << (first ? "\n  " : ",\n  ") << Dump(item);
+            first = false;
+        }
+        const long long flagged = check.Flagged();
+        out_ << "],\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
+    }
+
+private:
+    ordered_json MenuJson(const DiscCheck &check) const
+    {
+        if (!check.hasAutorun)
+            return nullptr;
+        ordered_json menu = {{"path", check.autorunPath}, {"keys", ordered_json::array()}};
         for (const MenuItem &item : check.menu) {
             ordered_json key = {{"line", item.key.line},
-                                {"key", Utf8(item.key.key, codePage)},
-                                {"value", Utf8(item.key.value, codePage)},
-                                {"file", Utf8(item.file, codePage)},
+                                {"key", Utf8(item.key.key, codePage_)},
+                                {"value", Utf8(item.key.value, codePage_)},
+                                {"file", Utf8(item.file, codePage_)},
                                 {"found", item.found}};
             if (item.kestrin) {
                 std::string tail;
@@ -155,46 +249,37 @@ void WriteCheckJson(std::ostream &out, const CheckedImage &image, const DiscChec
             }
             menu["keys"].push_back(key);
         }
+        return menu;
     }
-    out << ",\n\"autorun\": " << Dump(menu) << ",\n\"findings\": [";
-    for (size_t i = 0; i < check.findings.size(); ++i)
-        out << (i ? ",\n  " : "\n  ") << Dump(FindingJson(check.findings[i], codePage));
-    out << "],\n\"lists\": [";
-    std::string entryJson;
-    for (size_t l = 0; l < check.lists.size(); ++l) {
-        const CheckedList &list = check.lists[l];
-        out << (l ? ",\n" : "\n") << "{\"name\": " << Dump(Utf8(list.name, codePage))
-            << ", \"from\": " << Dump(Utf8(list.from, codePage)) << ", \"found\": " << (list.found ? "true" : "false")
-            << ", \"entries\": [";
-        for (size_t e = 0; e < list.entries.size(); ++e) {
-            ordered_json findings = ordered_json::array();
-            for (const Finding &finding : list.entries[e].findings)
-                findings.push_back(FindingJson(finding, codePage));
-            entryJson.clear();
-            AppendEntryJson(entryJson, list.entries[e].entry);
-            out << (e ? ",\n  " : "\n  ") << "{\"entry\": " << entryJson << ", \"findings\": " << Dump(findings)
-                << "}";
-        }
-        out << "],\n \"tally\": " << Dump({{"entries", list.tally.entries},
-                                          {"copies", list.tally.copies},
-                                          {"flagged", list.tally.flagged},
-                                          {"ctrlZBeforeEnd", list.end.ctrlZBeforeEnd}})
-            << "}";
-    }
-    out << "],\n\"installed\": [";
-    const NameTree &machine = check.machine;
-    bool first = true;
+
+    std::ostream &out_;
+    CheckedImage image_;
+    int codePage_;
+    std::string text_;
+    bool firstList_ = true, firstEntry_ = true;
+};
+
+}  // namespace
+
+std::vector<std::string> FolderPaths(const NameTree &machine, int codePage)
+{
+    // Each node comes after its folder: its path is its folder's and its name.
+    std::vector<std::string> paths(machine.size());
     for (size_t node = 1; node < machine.size(); ++node) {
-        if (machine[node].parent == 0)
+        const TreeNode &n = machine[node];
+        if (!n.folder)
             continue;
-        ordered_json item = {{"path", MachinePath(machine, node, codePage)}, {"folder", machine[node].folder}};
-        if (!machine[node].folder) {
-            item["from"] = image.disc->PathOf(machine[node].from);
-            item["line"] = machine[node].line;
-        }
-        out << (first ? "\n  " : ",\n  ") << Dump(item);
-        first = false;
+        paths[node] = n.parent == 0 ? Utf8(n.name, codePage) + ":\\" : paths[n.parent] + Utf8(n.name, codePage) + "\\";
     }
-    const long long flagged = check.Flagged();
-    out << "],\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
+    return paths;
+}
+
+std::unique_ptr<CheckReport> MakeTextCheckReport(std::ostream &out, const CheckedImage &image, int codePage)
+{
+    return std::make_unique<TextReport>(out, image, codePage);
+}
+
+std::unique_ptr<CheckReport> MakeJsonCheckReport(std::ostream &out, const CheckedImage &image, int codePage)
+{
+    return std::make_unique<JsonReport>(out, image, codePage);
 }

@@ -1,8 +1,13 @@
 #include "disc_check.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "code_page.h"
 #include "disc_plan.h"
 #include "htm_names.h"
+#include "list_file.h"
 
 namespace {
 
@@ -35,45 +40,58 @@ const FindingText &Text(FindingKind kind)
     return kFindings[0];
 }
 
-std::string Fold(const std::string &text)
-{
-    std::string folded = text;
-    for (char &c : folded)
-        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 // A drive letter and a colon: a path the disc's root does not resolve.
 bool NamesDrive(const std::string &path)
 {
     return path.size() >= 2 && path[1] == ':';
 }
 
-// The disc node a code-page path names from the disc's root, the folder
-// Kestrin starts in; kNoNode when there is none.
-size_t FindOnDisc(const NameTree &disc, const std::string &path, int codePage)
-{
-    if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
-        return kNoNode;
-    return disc.Find(SplitWindowsPath(CodePageToUtf8(path, codePage)));
-}
+// Looks up paths on the disc from its root, the folder Kestrin starts in,
+// reusing its list of names from one path to the next.
+class DiscLookup {
+public:
+    DiscLookup(const NameTree &disc, int codePage) : disc_(disc), codePage_(codePage), finder_(disc) {}
 
-// A file the menu starts: Windows adds ".exe" to a program named without
-// an extension.
-size_t FindProgram(const NameTree &disc, const std::string &program, int codePage)
+    // The node a code-page path names; kNoNode when there is none.
+    size_t Find(const std::string &path)
+    {
+        if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
+            return kNoNode;
+        return finder_.Find(CodePageToUtf8(path, codePage_));
+    }
+
+    // A file the menu starts: Windows adds ".exe" to a program named
+    // without an extension.
+    size_t FindProgram(const std::string &program)
+    {
+        size_t node = Find(program);
+        const size_t slash = program.find_last_of("\\/");
+        const size_t dot = program.rfind('.');
+        if (node == kNoNode && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
+            node = Find(program + ".exe");
+        return node != kNoNode && !disc_[node].folder ? node : kNoNode;
+    }
+
+private:
+    const NameTree &disc_;
+    int codePage_;
+    PathFinder finder_;
+};
+
+// A destination with a drive letter, a colon and a backslash, as the
+// preview judges it: neither relative nor on a share.
+bool OnADrive(const EntryPreview &entry)
 {
-    size_t node = FindOnDisc(disc, program, codePage);
-    const size_t slash = program.find_last_of("\\/");
-    const size_t dot = program.rfind('.');
-    if (node == kNoNode && (dot == std::string::npos || (slash != std::string::npos && dot < slash)))
-        node = FindOnDisc(disc, program + ".exe", codePage);
-    return node != kNoNode && !disc[node].folder ? node : kNoNode;
+    for (ListTrap trap : entry.traps)
+        if (trap == ListTrap::RelativeDestination || trap == ListTrap::NetworkDestination)
+            return false;
+    return !entry.destination.empty();
 }
 
 // The machine the install writes to, its drive roots there from the start.
 class Machine {
 public:
-    explicit Machine(NameTree &tree) : tree_(tree) {}
+    explicit Machine(NameTree &tree) : tree_(tree), finder_(tree) {}
 
     // The folder step: from the drive root down, each name made (a failure
     // passed over) and entered when it is a folder.
@@ -83,64 +101,59 @@ public:
         // read-only disc.
         if (!entry.makesFolders || !entry.rootEntered)
             return;
+        // Folders once made stay: the chain of the entry before does nothing new.
+        if (entry.driveRoot == lastRoot_ && entry.folders == lastFolders_)
+            return;
+        lastRoot_ = entry.driveRoot;
+        lastFolders_ = entry.folders;
         size_t current = Drive(entry.driveRoot[0]);
         for (const std::string &piece : entry.folders) {
-            const std::vector<std::string> names = SplitWindowsPath(piece);
             if (piece == "..") {
                 if (tree_[current].parent != 0)
                     current = tree_[current].parent;
                 continue;
             }
-            if (names.size() != 1 || !CheckWindowsName(names[0]).empty())
+            WindowsPathNames(piece, &names_);
+            if (names_.size() != 1)
                 continue;
-            size_t child = tree_.Child(current, names[0]);
-            if (child == kNoNode)
-                child = tree_.Add(current, names[0], true);
-            if (tree_[child].folder)
+            size_t child = tree_.Child(current, names_[0]);
+            if (child == kNoNode && CheckWindowsName(std::string(names_[0])).empty())
+                child = tree_.Add(current, std::string(names_[0]), true);
+            if (child != kNoNode && tree_[child].folder)
                 current = child;
         }
     }
 
-    // The copy, overwriting a file already there; false with the finding
-    // that tells why not.
-    bool Copy(const EntryPreview &entry, size_t discNode, Finding *why)
+    // The copy, overwriting a file already there. Returns what keeps it
+    // from landing, if anything does (with *detail for some kinds); a
+    // destination off the drives lands nowhere the check follows, and the
+    // list's traps flag it.
+    std::optional<FindingKind> Copy(const EntryPreview &entry, size_t discNode, std::string *detail)
     {
+        if (!OnADrive(entry))
+            return std::nullopt;
         const std::string &destination = entry.destination;
-        const unsigned char letter = FoldAsciiLetter(static_cast<unsigned char>(destination[0]));
-        // Anywhere but a drive (a relative path or a share) is flagged by
-        // the list's traps; nothing lands on the machine.
-        if (destination.size() < 4 || letter < 'A' || letter > 'Z' || destination[1] != ':' ||
-            destination[2] != '\\')
-            return false;
-        std::vector<std::string> names = SplitWindowsPath(destination.substr(3));
-        if (names.empty())
-            return false;
-        const std::string name = names.back();
-        names.pop_back();
-        size_t folder = Drive(destination[0]);
-        for (const std::string &n : names) {
-            folder = tree_.Child(folder, n);
-            if (folder == kNoNode || !tree_[folder].folder) {
-                why->kind = FindingKind::NoDestinationFolder;
-                return false;
-            }
+        const std::string_view path = std::string_view(destination).substr(3);
+        size_t folder;
+        std::string_view last;
+        if (!finder_.FindFolder(path, Drive(destination[0]), &folder, &last)) {
+            WindowsPathNames(path, &names_);
+            if (names_.empty())
+                return std::nullopt;  // the drive's root itself: the copy must fail, a trap says so
+            return FindingKind::NoDestinationFolder;
         }
-        const std::string bad = CheckWindowsName(name);
-        if (!bad.empty()) {
-            why->kind = FindingKind::BadDestinationName;
-            why->detail = bad;
-            return false;
-        }
+        const std::string name(last);
+        *detail = CheckWindowsName(name);
+        if (!detail->empty())
+            return FindingKind::BadDestinationName;
         size_t file = tree_.Child(folder, name);
-        if (file != kNoNode && tree_[file].folder) {
-            why->kind = FindingKind::DestinationIsFolder;
-            return false;
-        }
+        if (file != kNoNode && tree_[file].folder)
+            return FindingKind::DestinationIsFolder;
         if (file == kNoNode)
             file = tree_.Add(folder, name, false);
         tree_[file].from = discNode;
         tree_[file].line = entry.line;
-        return true;
+        return std::nullopt;
     }
 
 private:
@@ -152,12 +165,31 @@ private:
     }
 
     NameTree &tree_;
+    std::string lastRoot_;
+    std::vector<std::string> lastFolders_;
+    std::vector<std::string_view> names_;
+    PathFinder finder_;
 };
+
+struct HeldList {
+    const std::string *bytes;
+    size_t offset;
+};
+
+unsigned long ReadHeldList(void *source, unsigned char *block, unsigned long size)
+{
+    HeldList *held = static_cast<HeldList *>(source);
+    const size_t count = std::min<size_t>(size, held->bytes->size() - held->offset);
+    std::memcpy(block, held->bytes->data() + held->offset, count);
+    held->offset += count;
+    return static_cast<unsigned long>(count);
+}
 
 class Checker {
 public:
     Checker(const NameTree &disc, const ReadDiscFile &read, int codePage, DiscCheck &check)
-        : disc_(disc), read_(read), codePage_(codePage), check_(check), machine_(check.machine)
+        : disc_(disc), read_(read), codePage_(codePage), check_(check), lookup_(disc, codePage),
+          machine_(check.machine)
     {
     }
 
@@ -165,14 +197,16 @@ public:
     {
         size_t autorun = kNoNode;
         for (size_t node = 1; node < disc_.size() && autorun == kNoNode; ++node)
-            if (disc_[node].parent == 0 && !disc_[node].folder && Fold(disc_[node].name) == "AUTORUN.INF")
+            if (disc_[node].parent == 0 && !disc_[node].folder && FoldAscii(disc_[node].name) == "AUTORUN.INF")
                 autorun = node;
         if (autorun == kNoNode)
             return;
         check_.hasAutorun = true;
         check_.autorunPath = disc_.PathOf(autorun);
         std::string bytes, why;
-        if (!read_(autorun, &bytes, &why)) {
+        if (disc_[autorun].size > kListSizeLimit)
+            why = "more than 256 MiB";
+        if (!why.empty() || !read_(autorun, &bytes, &why)) {
             check_.findings.push_back({FindingKind::UnreadableFile, "", 0, check_.autorunPath, why});
             return;
         }
@@ -180,32 +214,48 @@ public:
             CheckKey(key);
     }
 
-    void CheckList(const std::string &name, const std::string &from)
+    // Looks for a list to check; each is checked once.
+    void AddList(const std::string &name, const std::string &from, int line = 0)
     {
+        size_t node = lookup_.Find(name);
+        if (node != kNoNode && disc_[node].folder)
+            node = kNoNode;
+        // One file however it is spelled; a missing one by its name.
         for (const CheckedList &list : check_.lists)
-            if (Fold(CodePageToUtf8(list.name, codePage_)) == Fold(CodePageToUtf8(name, codePage_)))
+            if (node != kNoNode ? list.node == node : FoldAscii(list.name) == FoldAscii(name))
                 return;
-        check_.lists.emplace_back();
-        CheckedList &list = check_.lists.back();
+        CheckedList list;
         list.name = name;
         list.from = from;
-        const size_t node = FindOnDisc(disc_, name, codePage_);
-        list.found = node != kNoNode && !disc_[node].folder;
-        if (!list.found) {
-            check_.findings.push_back({FindingKind::MissingList, from, 0, name, ""});
-            return;
+        list.node = node;
+        if (node == kNoNode)
+            check_.findings.push_back({FindingKind::MissingList, from, line, name, ""});
+        check_.lists.push_back(list);
+    }
+
+    void CheckList(CheckedList &list, CheckSink &sink)
+    {
+        sink.ListBegin(list);
+        std::string bytes;
+        // Held whole: no larger than the preview reads.
+        if (list.node != kNoNode && disc_[list.node].size > kListSizeLimit)
+            list.unreadable = "more than 256 MiB, larger than any real list";
+        else if (list.node != kNoNode && !read_(list.node, &bytes, &list.unreadable) && list.unreadable.empty())
+            list.unreadable = "cannot be read";
+        if (list.node != kNoNode && list.unreadable.empty()) {
+            const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+            check_.machine.Reserve(check_.machine.size() + lines);
+            HeldList held{&bytes, 0};
+            Finding finding;
+            list.end = PreviewCopyList(ReadHeldList, &held, [&](const EntryPreview &entry) {
+                list.tally.Count(entry);
+                const bool found = Install(entry, list.name, &finding);
+                list.findings += found;
+                sink.Entry(list, entry, found ? &finding : nullptr);
+                return true;
+            });
         }
-        std::string bytes, why;
-        if (!read_(node, &bytes, &why)) {
-            check_.findings.push_back({FindingKind::UnreadableFile, from, 0, name, why});
-            return;
-        }
-        const ListPreview preview = PreviewCopyList(bytes);
-        list.end = preview.end;
-        for (const EntryPreview &entry : preview.entries) {
-            list.tally.Count(entry);
-            list.entries.push_back({entry, Install(entry, name)});
-        }
+        sink.ListEnd(list);
     }
 
 private:
@@ -217,8 +267,7 @@ private:
         MenuItem item;
         item.key = key;
         item.file = command ? CommandProgram(key.value) : IconFile(key.value);
-        const size_t node = command ? FindProgram(disc_, item.file, codePage_)
-                                    : FindOnDisc(disc_, item.file, codePage_);
+        const size_t node = command ? lookup_.FindProgram(item.file) : lookup_.Find(item.file);
         item.found = node != kNoNode && !disc_[node].folder;
         if (!item.found)
             check_.findings.push_back({command ? FindingKind::MissingProgram : FindingKind::MissingIcon, key.key,
@@ -230,7 +279,7 @@ private:
         if (!item.kestrin)
             return;
         if (item.tail.job == InstallCopyListJob)
-            CheckList(item.tail.text, key.key);
+            AddList(item.tail.text, key.key, key.line);
         else if (item.tail.job == OpenDocumentJob)
             CheckDocument(item);
     }
@@ -242,37 +291,37 @@ private:
         const std::string &text = item.tail.text;
         if (text.find(':') != std::string::npos || text.compare(0, 2, "\\\\") == 0)
             return;
-        if (FindOnDisc(disc_, text, codePage_) == kNoNode)
+        if (lookup_.Find(text) == kNoNode)
             check_.findings.push_back({FindingKind::MissingDocument, item.key.key, item.key.line, text, ""});
     }
 
-    std::vector<Finding> Install(const EntryPreview &entry, const std::string &list)
+    // The entry's folder step and copy on the machine; true with *finding
+    // when the copy it tries does not land.
+    bool Install(const EntryPreview &entry, const std::string &list, Finding *finding)
     {
-        std::vector<Finding> findings;
         machine_.MakeFolders(entry);
         if (entry.copy != CopyOutcome::Attempted)
-            return findings;
-        Finding finding{FindingKind::MissingSource, list, entry.line, entry.source, ""};
-        const size_t source = FindOnDisc(disc_, entry.source, codePage_);
-        if (source == kNoNode) {
-            findings.push_back(finding);
-            return findings;
-        }
+            return false;
+        *finding = {FindingKind::MissingSource, list, entry.line, entry.source, ""};
+        const size_t source = lookup_.Find(entry.source);
+        if (source == kNoNode)
+            return true;
         if (disc_[source].folder) {
-            finding.kind = FindingKind::SourceIsFolder;
-            findings.push_back(finding);
-            return findings;
+            finding->kind = FindingKind::SourceIsFolder;
+            return true;
         }
-        finding.name = entry.destination;
-        if (!machine_.Copy(entry, source, &finding) && finding.kind != FindingKind::MissingSource)
-            findings.push_back(finding);
-        return findings;
+        finding->name = entry.destination;
+        const std::optional<FindingKind> failed = machine_.Copy(entry, source, &finding->detail);
+        if (failed)
+            finding->kind = *failed;
+        return failed.has_value();
     }
 
     const NameTree &disc_;
     const ReadDiscFile &read_;
     int codePage_;
     DiscCheck &check_;
+    DiscLookup lookup_;
     Machine machine_;
 };
 
@@ -294,21 +343,21 @@ std::string FindingMessage(const Finding &finding, int codePage)
 long long DiscCheck::Flagged() const
 {
     long long flagged = static_cast<long long>(findings.size());
-    for (const CheckedList &list : lists) {
-        flagged += list.tally.flagged + list.end.ctrlZBeforeEnd;
-        for (const CheckedEntry &entry : list.entries)
-            flagged += static_cast<long long>(entry.findings.size());
-    }
+    for (const CheckedList &list : lists)
+        flagged += list.tally.flagged + list.end.ctrlZBeforeEnd + list.findings + !list.unreadable.empty();
     return flagged;
 }
 
 DiscCheck CheckDisc(const NameTree &disc, const ReadDiscFile &read, const std::vector<std::string> &extraLists,
-                    int codePage)
+                    int codePage, CheckSink &sink)
 {
     DiscCheck check;
     Checker checker(disc, read, codePage, check);
     checker.CheckMenu();
     for (const std::string &list : extraLists)
-        checker.CheckList(list, "--list");
+        checker.AddList(list, "--list");
+    sink.MenuChecked(check);
+    for (CheckedList &list : check.lists)
+        checker.CheckList(list, sink);
     return check;
 }

@@ -48,18 +48,14 @@ struct MenuItem {
     TailPreview tail;    // when kestrin: what the command tail does
 };
 
-struct CheckedEntry {
-    EntryPreview entry;
-    std::vector<Finding> findings;
-};
-
 struct CheckedList {
     std::string name;  // as named; code-page bytes
     std::string from;  // the key that names it, or "--list"
-    bool found = false;
-    std::vector<CheckedEntry> entries;
+    size_t node = kNoNode;  // on the disc; kNoNode when it is not there
+    std::string unreadable;  // why it cannot be read, if it cannot
     ListEnd end;
     ListTally tally;
+    long long findings = 0;  // its entries' findings
 };
 
 struct DiscCheck {
@@ -67,14 +63,29 @@ struct DiscCheck {
     std::string autorunPath;  // as the disc shows it
     std::vector<MenuItem> menu;
     std::vector<Finding> findings;  // of the menu and the lists as wholes
-    std::vector<CheckedList> lists;
+    std::vector<CheckedList> lists;  // in the order named, each once
     NameTree machine;  // below the root, a folder for each drive letter ("C")
     long long Flagged() const;
+};
+
+// Told the check as it goes, so that a report of a list of any length is
+// written without holding its entries.
+class CheckSink {
+public:
+    virtual ~CheckSink() = default;
+    // The menu is read and each list looked for: check.menu, check.findings
+    // and the lists' names are known.
+    virtual void MenuChecked(const DiscCheck &check) = 0;
+    virtual void ListBegin(const CheckedList &list) = 0;
+    // finding: null when the entry's copy lands or no copy is tried.
+    virtual void Entry(const CheckedList &list, const EntryPreview &entry, const Finding *finding) = 0;
+    virtual void ListEnd(const CheckedList &list) = 0;
 };
 
 // Reads a small file of the disc (AUTORUN.INF, a list) whole; false with *why.
 using ReadDiscFile = std::function<bool(size_t node, std::string *bytes, std::string *why)>;
 
-// extraLists: paths from the disc's root, as --list names them.
+// The menu, then each list it installs and each of extraLists (paths from
+// the disc's root, as --list names them), in that order, on one machine.
 DiscCheck CheckDisc(const NameTree &disc, const ReadDiscFile &read, const std::vector<std::string> &extraLists,
-                    int codePage);
+                    int codePage, CheckSink &sink);

@@ -38,6 +38,8 @@ IsoReadOpts *WindowsReadOptions()
     iso_read_opts_set_preferjoliet(options, 1);
     iso_read_opts_set_ecma119_map(options, 0);
     iso_read_opts_set_joliet_map(options, 0);
+    // ISO 9660 names pass as the bytes they are, with no conversion a name.
+    iso_read_opts_set_input_charset(options, "UTF-8");
     return options;
 }
 
@@ -68,7 +70,7 @@ std::string LookAtDescriptor(const std::string &path, off_t fileSize, bool devic
 
 struct DiscImage::Handles {
     IsoImage *image = nullptr;
-    std::vector<IsoNode *> nodes;  // by tree node; null for folders
+    std::vector<IsoNode *> nodes;  // by tree node; null for the root
     bool started = false;
     ~Handles()
     {
@@ -112,18 +114,48 @@ void AddChildren(IsoDir *folder, size_t parent, NameTree &tree, std::vector<IsoN
 
 }  // namespace
 
-std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string *why)
+namespace {
+
+// Why path is no image to read, before libisofs is asked; empty when it
+// may be one.
+std::string FileProblem(const std::string &path)
 {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        *why = std::strerror(errno);
-        return nullptr;
+    if (stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode))
+        return "not a file";
+    return LookAtDescriptor(path, info.st_size, S_ISBLK(info.st_mode));
+}
+
+// Reads the image's tree into *image with Windows' choices; a libisofs
+// status, and whether the image has Joliet names.
+int Import(const std::string &path, IsoImage **image, bool *joliet)
+{
+    IsoDataSource *source = nullptr;
+    int status = iso_data_source_new_from_file(path.c_str(), &source);
+    if (status < 0)
+        return status;
+    IsoReadOpts *options = WindowsReadOptions();
+    IsoReadImageFeatures *features = nullptr;
+    status = iso_image_new("", image);
+    if (status >= 0)
+        status = options ? iso_image_import(*image, source, options, &features) : ISO_OUT_OF_MEM;
+    if (options)
+        iso_read_opts_free(options);
+    iso_data_source_unref(source);
+    if (status >= 0) {
+        *joliet = iso_read_image_features_has_joliet(features) == 1;
+        iso_read_image_features_destroy(features);
     }
-    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
-        *why = "not a file";
-        return nullptr;
-    }
-    *why = LookAtDescriptor(path, info.st_size, S_ISBLK(info.st_mode));
+    return status;
+}
+
+}  // namespace
+
+std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string *why)
+{
+    *why = FileProblem(path);
     if (!why->empty())
         return nullptr;
     std::unique_ptr<DiscImage> disc(new DiscImage);
@@ -137,27 +169,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
                             const_cast<char *>("kestrin-disc"));
     // Joliet names come as UTF-16; UTF-8 is what the tools show.
     iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
-
-    IsoDataSource *source = nullptr;
-    int status = iso_data_source_new_from_file(path.c_str(), &source);
-    if (status < 0) {
-        *why = Describe(status);
-        return nullptr;
-    }
-    IsoReadOpts *options = WindowsReadOptions();
-    IsoReadImageFeatures *features = nullptr;
-    status = iso_image_new("", &h.image);
-    if (status >= 0)
-        status = options ? iso_image_import(h.image, source, options, &features) : ISO_OUT_OF_MEM;
-    if (options)
-        iso_read_opts_free(options);
-    iso_data_source_unref(source);
+    const int status = Import(path, &h.image, &disc->joliet_);
     if (status < 0) {
         *why = "an ISO 9660 image that cannot be read (libisofs: " + Describe(status) + ")";
         return nullptr;
     }
-    disc->joliet_ = iso_read_image_features_has_joliet(features) == 1;
-    iso_read_image_features_destroy(features);
     h.nodes.push_back(nullptr);
     AddChildren(iso_image_get_root(h.image), 0, disc->tree_, h.nodes);
     return disc;
@@ -209,6 +225,8 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
 bool DiscImage::ReadWhole(size_t node, std::string *bytes, std::string *why) const
 {
     bytes->clear();
+    if (node < tree_.size())
+        bytes->reserve(tree_[node].size);
     return Read(
         node,
         [bytes](const char *data, size_t size) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "autorun_reader.h"
-#include "htm_names.h"
+#include "name_tree.h"
 
 namespace {
 
@@ -34,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::set<std::string> keys;
     int lastLine = 0;
     for (const AutorunKey &key : ReadAutorun(bytes)) {
-        std::string folded = key.key;
-        for (char &c : folded)
-            c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-        Require(keys.insert(folded).second);
+        Require(keys.insert(FoldAscii(key.key)).second);
         Require(key.line > lastLine);
         lastLine = key.line;
         Require(OnOneLineTrimmed(key.key) && OnOneLineTrimmed(key.value));

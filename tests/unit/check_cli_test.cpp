@@ -211,6 +211,14 @@ TEST_F(CheckCli, DiscsXorrisoMade)
         {"a missing menu program and icon", "-J",
          {kestrin, {"autorun.inf", "[autorun]\r\nicon=Disc.ico,0\r\nshell\\home\\command=Home.exe\r\n"}},
          {}, 1, {"! shell\\home\\command line 3: Home.exe is not on the disc", "! icon line 2: Disc.ico"}},
+        {"code page 1251: the list's bytes name the Joliet file", "-J",
+         {kestrin, {"autorun.inf", kMenu}, {"INSTALL.LST", "\xC6.TXT C:\\APP\\\xC6.TXT\r\n"},
+          {"\xD0\x96.txt", "zhe"}},
+         {"--code-page", "1251"}, 0, {"C:\\APP\\\xD0\x96.TXT <- \xD0\x96.txt (line 1)"}},
+        {"El Torito boot records: the files are read as ever", "-J -b boot.img -no-emul-boot",
+         {kestrin, {"autorun.inf", kMenu}, {"boot.img", std::string(2048, 'b')},
+          {"INSTALL.LST", "boot.img C:\\APP\\boot.img\r\n"}},
+         {}, 0, {"C:\\APP\\boot.img <- boot.img (line 1)", "Nothing flagged"}},
         {"a list named with --list, not on the disc", "-J", {kestrin}, {"--list", "Other.lst"}, 1,
          {"List Other.lst (from --list): not on the disc", "No AUTORUN.INF"}},
     };
@@ -228,6 +236,24 @@ TEST_F(CheckCli, DiscsXorrisoMade)
         for (const std::string &said : c.said)
             EXPECT_NE(result.out.find(said), std::string::npos) << c.what << ": " << said << "\n" << result.out;
     }
+}
+
+TEST_F(CheckCli, AnImageOfTwoSessionsIsReadAsItsLast)
+{
+    Write(work / "one" / "INSTALL.LST", "OLD.TXT C:\\APP\\OLD.TXT\r\n");
+    Write(work / "one" / "OLD.TXT", "old");
+    Write(work / "two" / "NEW.TXT", "new");
+    const std::string image = (work / "disc.iso").string();
+    for (const std::string &command :
+         {"xorriso -outdev '" + image + "' -joliet on -map '" + (work / "one").string() + "' / -commit",
+          "xorriso -dev '" + image + "' -joliet on -map '" + (work / "two" / "NEW.TXT").string() + "' /NEW.TXT -rm /OLD.TXT --"
+          " -commit"})
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    const Result result = Check({image, "--list", "INSTALL.LST"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("OLD.TXT is not on the disc"), std::string::npos) << result.out;
+    // INSTALL.LST and NEW.TXT: the second session's tree, not the first's.
+    EXPECT_NE(result.out.find(": 0 folders, 2 files, Joliet names"), std::string::npos) << result.out;
 }
 
 TEST_F(CheckCli, JsonHoldsTheSameFindings)

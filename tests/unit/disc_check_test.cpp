@@ -3,6 +3,7 @@
 // in memory: what is flagged and what the install leaves.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ TEST(NameTree, LookupIgnoresAsciiCaseOnly)
     const size_t site = tree.Add(0, "Site", true);
     const size_t file = tree.Add(site, "Caf\xC3\xA9.txt", false, 3);
     EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.TXT"}), file);
+    PathFinder finder(tree);
+    EXPECT_EQ(finder.Find("site\\CAF\xC3\xA9.txt"), file);
+    EXPECT_EQ(finder.Find("SITE\\other\\..\\caf\xC3\xA9.txt. "), file);  // not the folder kept
+    EXPECT_EQ(finder.Find("site\\.."), 0u);
     EXPECT_EQ(tree.Find({"SITE", "CAF\xC3\x89.TXT"}), kNoNode);  // É is not folded
     EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.txt", "x"}), kNoNode);  // a file holds nothing
     EXPECT_EQ(tree.PathOf(file), "Site\\Caf\xC3\xA9.txt");
@@ -108,6 +113,7 @@ TEST(AutorunReader, WhatAKeyStarts)
 struct FakeDisc {
     NameTree tree;
     std::map<size_t, std::string> bytes;
+    std::set<size_t> unreadable;
 
     void File(const std::string &path, const std::string &content = "x")
     {
@@ -120,33 +126,46 @@ struct FakeDisc {
         bytes[tree.Add(folder, names.back(), false, content.size())] = content;
     }
 
-    DiscCheck Check(const std::vector<std::string> &lists = {})
+    // The check, and every finding "name where line path" in the order
+    // the report gives them.
+    DiscCheck Check(const std::vector<std::string> &lists = {}, std::vector<std::string> *findings = nullptr)
     {
-        return CheckDisc(
+        struct Collect : CheckSink {
+            std::vector<std::string> findings;
+            void Add(const Finding &f)
+            {
+                findings.push_back(std::string(FindingName(f.kind)) + " " + f.where + " " + std::to_string(f.line) +
+                                   " " + f.name);
+            }
+            void MenuChecked(const DiscCheck &check) override
+            {
+                for (const Finding &f : check.findings)
+                    Add(f);
+            }
+            void ListBegin(const CheckedList &) override {}
+            void Entry(const CheckedList &, const EntryPreview &, const Finding *f) override
+            {
+                if (f)
+                    Add(*f);
+            }
+            void ListEnd(const CheckedList &) override {}
+        } collect;
+        DiscCheck check = CheckDisc(
             tree,
-            [this](size_t node, std::string *out, std::string *) {
+            [this](size_t node, std::string *out, std::string *why) {
+                if (unreadable.count(node)) {
+                    *why = "a read error";
+                    return false;
+                }
                 *out = bytes.at(node);
                 return true;
             },
-            lists, 1252);
+            lists, 1252, collect);
+        if (findings)
+            *findings = collect.findings;
+        return check;
     }
 };
-
-// Every finding, "name where line path", in the order the report gives them.
-std::vector<std::string> Findings(const DiscCheck &check)
-{
-    std::vector<std::string> found;
-    auto add = [&](const Finding &f) {
-        found.push_back(std::string(FindingName(f.kind)) + " " + f.where + " " + std::to_string(f.line) + " " + f.name);
-    };
-    for (const Finding &f : check.findings)
-        add(f);
-    for (const CheckedList &list : check.lists)
-        for (const CheckedEntry &entry : list.entries)
-            for (const Finding &f : entry.findings)
-                add(f);
-    return found;
-}
 
 // What the install leaves, "C\A\B" (folders end with "\") <- the disc path.
 std::vector<std::string> Installed(const DiscCheck &check, const NameTree &disc)
@@ -199,7 +218,7 @@ TEST(DiscCheck, FindingsAndTheInstall)
          {{"AUTORUN.INF", inf}, {"TANDEL.EXE", ""}, {"KESTRIN.EXE", ""},
           {"SUB\\OTHER.LST", "SUB\\F.TXT D:\\F.TXT\r\n"}, {"SUB\\F.TXT", ""}},
          {"sub\\other.lst"},
-         {"missing-list shell\\install\\command 0 INSTALL.LST"},
+         {"missing-list shell\\install\\command 4 INSTALL.LST"},
          {"D\\F.TXT <- SUB\\F.TXT:1"}},
         {"a later entry overwrites an earlier one, keeping the first spelling",
          {{"L.LST", "A.TXT C:\\X\\f.txt\r\nB.TXT C:\\x\\F.TXT\r\n"}, {"A.TXT", ""}, {"B.TXT", ""}},
@@ -229,8 +248,9 @@ TEST(DiscCheck, FindingsAndTheInstall)
         FakeDisc disc;
         for (const auto &[path, content] : c.files)
             disc.File(path, content);
-        const DiscCheck check = disc.Check(c.lists);
-        EXPECT_EQ(Findings(check), c.findings) << c.what;
+        std::vector<std::string> findings;
+        const DiscCheck check = disc.Check(c.lists, &findings);
+        EXPECT_EQ(findings, c.findings) << c.what;
         EXPECT_EQ(Installed(check, disc.tree), c.installed) << c.what;
         EXPECT_EQ(check.Flagged() > 0, !c.findings.empty()) << c.what;
     }
@@ -249,11 +269,37 @@ TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)
     FakeDisc trapped;
     trapped.File("L.LST", "A.TXT\r\nB.TXT C:\\B.TXT\r\n");  // a line without its blank
     trapped.File("A.TXT");
-    const DiscCheck check = trapped.Check({"L.LST"});
+    std::vector<std::string> findings;
+    const DiscCheck check = trapped.Check({"L.LST"}, &findings);
     ASSERT_EQ(check.lists.size(), 1u);
     EXPECT_EQ(check.lists[0].tally.flagged, 1);
-    EXPECT_TRUE(Findings(check).empty());  // the trap stops the copy; nothing is looked up
+    EXPECT_TRUE(findings.empty());  // the trap stops the copy; nothing is looked up
     EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
+{
+    FakeDisc disc;
+    disc.File("L.LST", "A.TXT C:\\A.TXT\r\n");
+    disc.unreadable.insert(disc.tree.Child(0, "L.LST"));
+    const DiscCheck check = disc.Check({"L.LST"});
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].unreadable, "a read error");
+    EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AListNamedTwiceIsCheckedOnce)
+{
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", "[autorun]\r\nopen=Kestrin.exe &INSTALL.LST\r\n"
+                             "shell\\again\\command=Kestrin.exe &.\\sub\\..\\install.lst\r\n");
+    disc.File("KESTRIN.EXE");
+    disc.File("INSTALL.LST", "GONE.TXT C:\\A\\GONE.TXT\r\n");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"Install.Lst"}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].from, "open");
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-source INSTALL.LST 1 GONE.TXT"});
 }
 
 }  // namespace
