@@ -75,12 +75,6 @@ size_t MostQuotedSize(const std::string &bytes)
 
 }  // namespace
 
-char *PutPlain(char *at, const char *text, size_t length)
-{
-    std::memcpy(at, text, length);
-    return at + length;
-}
-
 char *PutNumber(char *at, long long number)
 {
     char digits[24];

@@ -8,6 +8,7 @@
 // reports that render many texts quickly; Append... appends to a string.
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 // The most characters one byte becomes in any of these forms ("<CTRL-Z>").
@@ -49,7 +50,12 @@ char *PutJsonTextForms(char *at, const std::string &bytes);
 size_t MostJsonTextFormsSize(size_t bytes);
 
 // Copies a text the caller knows to need no escaping: a literal or a number.
-char *PutPlain(char *at, const char *text, size_t length);
+// Inline: reports call it for every piece of every entry.
+inline char *PutPlain(char *at, const char *text, size_t length)
+{
+    std::memcpy(at, text, length);
+    return at + length;
+}
 template <size_t N>
 char *PutPlain(char *at, const char (&literal)[N])
 {

@@ -307,6 +307,7 @@ static std::vector<std::string> RecordFiles(const std::string &recordFolder)
 
 std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count, unsigned timeoutMs)
 {
+    timeoutMs *= TimeScale();
     for (unsigned waited = 0; RecordFiles(recordFolder).size() < count && waited < timeoutMs;
          waited += 50)
         Sleep(50);

@@ -89,11 +89,12 @@ bool WaitForHandlersToEnd(unsigned timeoutMs = 30000);
 // programs under test pass on), and empties it.
 void ExpectRecordsIn(const std::string &recordFolder);
 
-// Waits up to timeoutMs for at least count records to appear in the folder,
-// then reads every record there. A check that no record comes waits as long
-// as one that expects a record: leave timeoutMs as it is.
+// Waits up to timeoutMs (times KESTRIN_TIME_SCALE) for at least count
+// records to appear in the folder, then reads every record there. A check
+// that no record comes waits as long as one that expects a record: leave
+// timeoutMs as it is. (15 s: a loaded machine was seen to take over 10.)
 std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count = 1,
-                                   unsigned timeoutMs = 10000);
+                                   unsigned timeoutMs = 15000);
 
 // Sets the default value of HKEY_CLASSES_ROOT\keyPath (creating it), or the
 // named value when valueName is given.
