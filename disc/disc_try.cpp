@@ -97,14 +97,14 @@ std::vector<MenuRun> MenuRunsFromCheck(const std::string &checkJson)
         const std::string name = key.value("key", ""), value = key.value("value", "");
         const std::string program = key.value("file", "");
         if (key.contains("tail") && key["tail"].value("job", "") == "install-copy-list")
-            installs.push_back({"install", program, key["tail"]["tail"].value("latin1", "")});
+            installs.push_back({"install", program, key["tail"]["tail"].value("latin1", ""), value});
         else if (name.size() == 4 && std::equal(name.begin(), name.end(), "open",
                                                 [](char a, char b) { return (a | 0x20) == b; })) {
             // The tail as Windows passes it: what follows the program, blanks dropped.
             const size_t quotes = !value.empty() && value.front() == '"' ? 2 : 0;
             std::string tail = value.substr(std::min(value.size(), CommandProgram(value).size() + quotes));
             tail.erase(0, std::min(tail.size(), tail.find_first_not_of(" \t")));
-            opens.push_back({"open", program, tail});
+            opens.push_back({"open", program, tail, value});
         }
     }
     installs.insert(installs.end(), opens.begin(), opens.end());

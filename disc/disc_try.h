@@ -15,9 +15,10 @@
 int ProgramBits(const std::string &bytes);
 
 // One program the disc's menu starts: install (a "Kestrin.exe &LIST"
-// command) or open (open=). program is a path from the disc's root.
+// command) or open (open=). program is a path from the disc's root;
+// commandLine the whole value, which Windows starts as it is.
 struct MenuRun {
-    std::string kind, program, tail;
+    std::string kind, program, tail, commandLine;
     int bits = 0;
     int exitCode = -1;  // -1 until it ran
 };

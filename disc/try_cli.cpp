@@ -68,14 +68,15 @@ Problem RunUnderWine(const std::string &work, std::vector<MenuRun> &runs, bool *
 {
     const std::string script = FindKitFile("try-disc.sh", "../scripts/try-disc.sh");
     const std::string recorder = FindKitFile("recorder.exe", "x86_64/test-bin/test-recorder.exe");
-    if (script.empty() || recorder.empty())
-        return "the kit is incomplete: try-disc.sh or recorder.exe is missing beside kestrin-disc";
+    const std::string starter = FindKitFile("starter.exe", "x86_64/test-bin/try-starter.exe");
+    if (script.empty() || recorder.empty() || starter.empty())
+        return "the kit is incomplete: try-disc.sh, recorder.exe or starter.exe is missing beside kestrin-disc";
     std::string drives;
     for (const std::string &letter : OtherDrives(FoldersIn(work + "/expected")))
         drives += letter + " ";
-    std::vector<std::string> argv = {"bash", script, work + "/disc", work + "/wine", recorder, drives, "--"};
+    std::vector<std::string> argv = {"bash", script, work + "/disc", work + "/wine", recorder, starter, drives, "--"};
     for (const MenuRun &run : runs)
-        argv.insert(argv.end(), {run.kind, std::to_string(run.bits), run.program, run.tail});
+        argv.insert(argv.end(), {run.kind, std::to_string(run.bits), run.program, run.commandLine});
     const int status = RunChild(argv, "", interrupted);
     if (status == 2)
         return "Wine cannot run here";

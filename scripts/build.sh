@@ -8,7 +8,7 @@
 #
 #   scripts/build.sh [all | programs | package]
 # "programs" builds only what the demo needs: the two program folders, the
-# tests' recorder and kestrin-disc. "package" builds everything, then the
+# tests' recorder, try's starter and kestrin-disc. "package" builds everything, then the
 # Debian package build/packages/kestrin_VERSION_ARCH.deb (made with CPack).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +33,7 @@ CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Release
 ninja --quiet -C build/i686
 
 if [ "$what" = programs ]; then
-    ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder
+    ninja --quiet -C build/x86_64 Kestrin Tandel Home test-recorder try-starter
     ninja --quiet -C build/native kestrin-disc
     exit 0
 fi

@@ -2,14 +2,15 @@
 # prefix and writes down what they did. kestrin-disc runs it with bash; the
 # prefix recipe is wine-prefix.sh beside this file, the one the tests use.
 #
-#   try-disc.sh DISC OUT RECORDER DRIVES -- KIND BITS PROGRAM TAIL [...]
+#   try-disc.sh DISC OUT RECORDER STARTER DRIVES -- KIND BITS PROGRAM LINE [...]
 #
 # DISC is the disc's files, extracted; they become the read-only CD-ROM
 # drive D:. DRIVES names the drive letters to watch besides C: ("T U").
 # RECORDER is the stand-in handler for web addresses and documents. Each
-# KIND BITS PROGRAM TAIL runs PROGRAM (a path from the disc's root) with
-# the command tail TAIL, started in D:\, under 32- or 64-bit Wine: first
-# every "install", then every "open".
+# KIND BITS PROGRAM LINE runs PROGRAM (a path from the disc's root, a 32-
+# or 64-bit program) with the exact command line LINE, started in D:\ by
+# STARTER, as the shell starts a menu command: first every "install", then
+# every "open".
 #
 # Writes into OUT: landed/LETTER/... each file the installs made or
 # changed; runs.txt a line "KIND<TAB>PROGRAM<TAB>exit code" for each run;
@@ -17,8 +18,8 @@
 # Wine cannot run at all.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-disc=$1 out=$2 recorder=$3 drives=$4
-shift 5
+disc=$1 out=$2 recorder=$3 starter=$4 drives=$5
+shift 6
 source "$here/wine-prefix.sh"
 
 say() { echo "kestrin-disc: $*" >&2; }
@@ -60,9 +61,8 @@ snapshot() {  # the files of every watched drive, with size and time
 
 mkdir -p "$out/landed" "$out/opened"
 : >"$out/runs.txt"
-run() {  # kind bits program tail
-    local code=0 wine
-    wine=$(loader "$2")
+run() {  # kind bits program line
+    local code=0
     if [ "$2" = 32 ]; then
         say "running the disc's 32-bit $3 under Wine; where this kernel runs no 32-bit code each start takes a minute or more"
     else
@@ -71,7 +71,8 @@ run() {  # kind bits program tail
     # In the background, so that a signal is handled at once. A program
     # that waits for ever (a message box no one sees) is ended with the
     # server, after far longer than a start takes.
-    (cd "$disc" && exec "$wine" "D:\\$3" ${4:+"$4"} </dev/null >/dev/null 2>&1) &
+    (cd "$disc" && KESTRIN_PROGRAM="D:\\$3" KESTRIN_COMMAND_LINE=$4 \
+        exec "$WINE" 'C:\kestrin-try\starter.exe' </dev/null >/dev/null 2>&1) &
     local program=$!
     (trap 'kill $nap' TERM; sleep $(($2 == 32 ? 1200 : 120)) & nap=$!; wait $nap && wineserver -k) &
     local watchdog=$!
@@ -89,6 +90,7 @@ run() {  # kind bits program tail
 # browser. Its folder on C: is left out of what the installs made.
 mkdir -p "$WINEPREFIX/drive_c/kestrin-try/opened"
 cp "$recorder" "$WINEPREFIX/drive_c/kestrin-try/recorder.exe"
+cp "$starter" "$WINEPREFIX/drive_c/kestrin-try/starter.exe"
 handler='@="\"C:\\kestrin-try\\recorder.exe\" \"%1\""'
 {
     printf 'REGEDIT4\n\n'

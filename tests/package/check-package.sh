@@ -40,7 +40,7 @@ holds_its_files() {
         usr/share/man/man1/kestrin-disc.1.gz usr/share/kestrin/programs/Kestrin.exe \
         usr/share/kestrin/programs/Tandel.exe usr/share/kestrin/programs/Home.exe \
         usr/share/doc/kestrin/copyright usr/share/kestrin/try-disc.sh usr/share/kestrin/wine-prefix.sh \
-        usr/share/kestrin/recorder.exe; do
+        usr/share/kestrin/recorder.exe usr/share/kestrin/starter.exe; do
         grep -q "^-[-rwx]* \./$file\$" <<<"$listing" || { echo "  missing: $file"; return 1; }
     done
     # The tools can be run by everyone, and nothing else is a program.
@@ -110,7 +110,7 @@ try_finds_its_kit() {
         2>"$work/try.log" || status=$?
     [ $status -eq 2 ] && grep -q 'Wine cannot run here' "$work/try.log" || { cat "$work/try.log"; return 1; }
 }
-check "the unpacked kestrin-disc try finds its Wine half and recorder" try_finds_its_kit
+check "the unpacked kestrin-disc try finds its Wine half, recorder and starter" try_finds_its_kit
 check "depends on xorriso, which try extracts the disc with" grep -q 'xorriso' <<<"$depends"
 
 check "the unpacked kestrin-preview reads the disc's list" \

@@ -130,13 +130,28 @@ TEST_F(Try, TheKitsDiscInstallsWhatCheckSimulates)
     EXPECT_EQ(report["opened"][0]["folder"], "D:\\");
 }
 
-TEST_F(Try, AListNamingASourceTheDiscLacksStillAgrees)
+TEST_F(Try, EditedDiscsStillAgree)
 {
-    // Kestrin skips the entry; check flags it and installs nothing for it.
-    const fs::path disc = Edited("printf 'NOSUCH.TXT C:\\\\ORVALON\\\\NOSUCH.TXT\\r\\n' >>INSTALL.LST");
-    ASSERT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check " + Quoted(disc) + " >/dev/null").status, 1);
-    const Outcome run = Tried(disc);
-    EXPECT_EQ(run.status, 0) << run.out;
+    const struct {
+        const char *what, *edit;
+        int checkStatus;
+    } cases[] = {
+        // Kestrin skips the entry; check flags it and installs nothing for it.
+        {"a list naming a source the disc lacks", "printf 'NOSUCH.TXT C:\\\\ORVALON\\\\NOSUCH.TXT\\r\\n' >>INSTALL.LST", 1},
+        // The tail must reach Kestrin as written, blank and all, not re-quoted.
+        {"a list whose name has a blank",
+         "mv INSTALL.LST 'MY LIST.LST' && sed -i 's/&INSTALL.LST/\\&MY LIST.LST/' AUTORUN.INF", 0},
+    };
+    for (const auto &c : cases) {
+        const fs::path disc = Edited(c.edit);
+        EXPECT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check " + Quoted(disc) + " >/dev/null").status, c.checkStatus)
+            << c.what;
+        const Outcome run = Tried(disc);
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        EXPECT_FALSE(nlohmann::json::parse(run.out)["landed"].empty()) << c.what;
+        Shell("chmod -R u+w " + Quoted(work / "edited") + " && rm -rf " + Quoted(work / "edited") + " " +
+              Quoted(work / "edited.iso"));
+    }
 }
 
 TEST_F(Try, AKestrinThatInstallsNothingDiffersInEveryFile)

@@ -56,9 +56,11 @@ TEST(TryMenu, InstallCommandsFirstThenOpenWithItsTail)
     EXPECT_EQ(runs[0].kind, "install");
     EXPECT_EQ(runs[0].program, "Kestrin.exe");
     EXPECT_EQ(runs[0].tail, "&INSTALL.LST");
+    EXPECT_EQ(runs[0].commandLine, "Kestrin.exe &INSTALL.LST");
     EXPECT_EQ(runs[1].kind, "open");
     EXPECT_EQ(runs[1].program, "My Tandel.exe");
     EXPECT_EQ(runs[1].tail, "/x y");
+    EXPECT_EQ(runs[1].commandLine, "\"My Tandel.exe\"  /x y");
 }
 
 TEST(TryMenu, NoneWithoutAnAutorun)
@@ -93,7 +95,8 @@ TEST(TryCompare, PathsMatchWithoutRegardToCaseAndEachKindIsListed)
 
 TEST(TryReport, DifferencesMakeStatusOneAndAreNamedInBothForms)
 {
-    TryReport report{"disc.iso", {{"install", "Kestrin.exe", "&INSTALL.LST", 64, 0}}, {"C/A.TXT"}};
+    TryReport report{"disc.iso", {{"install", "Kestrin.exe", "&INSTALL.LST", "Kestrin.exe &INSTALL.LST", 64, 0}},
+                     {"C/A.TXT"}};
     EXPECT_EQ(report.Status(), 0);
     report.differences = {{DifferenceKind::Missing, "C/ORVALON/B.TXT"}};
     EXPECT_EQ(report.Status(), 1);
