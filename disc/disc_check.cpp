@@ -235,13 +235,13 @@ public:
 
     void CheckList(CheckedList &list, CheckSink &sink)
     {
-        sink.ListBegin(list);
         std::string bytes;
         // Held whole: no larger than the preview reads.
         if (list.node != kNoNode && disc_[list.node].size > kListSizeLimit)
             list.unreadable = "more than 256 MiB, larger than any real list";
         else if (list.node != kNoNode && !read_(list.node, &bytes, &list.unreadable) && list.unreadable.empty())
             list.unreadable = "cannot be read";
+        sink.ListBegin(list);
         if (list.node != kNoNode && list.unreadable.empty()) {
             const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
             check_.machine.Reserve(check_.machine.size() + lines);

@@ -76,6 +76,7 @@ public:
     // The menu is read and each list looked for: check.menu, check.findings
     // and the lists' names are known.
     virtual void MenuChecked(const DiscCheck &check) = 0;
+    // The list is read, or known not to be (list.node, list.unreadable).
     virtual void ListBegin(const CheckedList &list) = 0;
     // finding: null when the entry's copy lands or no copy is tried.
     virtual void Entry(const CheckedList &list, const EntryPreview &entry, const Finding *finding) = 0;

@@ -142,7 +142,11 @@ struct FakeDisc {
                 for (const Finding &f : check.findings)
                     Add(f);
             }
-            void ListBegin(const CheckedList &) override {}
+            void ListBegin(const CheckedList &list) override
+            {
+                if (!list.unreadable.empty())
+                    findings.push_back("unreadable " + list.name + " " + list.unreadable);
+            }
             void Entry(const CheckedList &, const EntryPreview &, const Finding *f) override
             {
                 if (f)
@@ -282,9 +286,10 @@ TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
     FakeDisc disc;
     disc.File("L.LST", "A.TXT C:\\A.TXT\r\n");
     disc.unreadable.insert(disc.tree.Child(0, "L.LST"));
-    const DiscCheck check = disc.Check({"L.LST"});
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"L.LST"}, &findings);
     ASSERT_EQ(check.lists.size(), 1u);
-    EXPECT_EQ(check.lists[0].unreadable, "a read error");
+    EXPECT_EQ(findings, std::vector<std::string>{"unreadable L.LST a read error"});  // told when it begins
     EXPECT_EQ(check.Flagged(), 1);
 }
 
