@@ -57,7 +57,9 @@ public:
     {
         if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
             return kNoNode;
-        return finder_.Find(CodePageToUtf8(path, codePage_));
+        // An ASCII path is its own UTF-8: no copy.
+        const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+        return ascii ? finder_.Find(path) : finder_.Find(CodePageToUtf8(path, codePage_));
     }
 
     // A file the menu starts: Windows adds ".exe" to a program named
