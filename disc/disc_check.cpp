@@ -8,6 +8,7 @@
 #include "disc_plan.h"
 #include "htm_names.h"
 #include "list_file.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -38,6 +39,31 @@ const FindingText &Text(FindingKind kind)
         if (text.kind == kind)
             return text;
     return kFindings[0];
+}
+
+// An AUTORUN.INF in UTF-16 (little-endian, with its byte-order mark) as
+// code-page bytes, as an ANSI program such as Kestrin is handed its
+// commands: "?" for a character the code page lacks. Any other file is
+// code-page bytes already.
+std::string AutorunInCodePage(const std::string &file, int codePage)
+{
+    if (file.size() < 2 || file.compare(0, 2, "\xFF\xFE") != 0)
+        return file;
+    std::string bytes, one, problem;
+    for (size_t i = 2; i + 1 < file.size(); i += 2) {
+        char32_t c = static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < file.size()) {
+            const char32_t low = static_cast<unsigned char>(file[i + 2]) | static_cast<unsigned char>(file[i + 3]) << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        std::string utf8;
+        AppendUtf8(utf8, c);
+        bytes += ConvertToCodePage(utf8, codePage, &one, &problem) ? one : "?";
+    }
+    return bytes;
 }
 
 // A drive letter and a colon: a path the disc's root does not resolve.
@@ -212,7 +238,7 @@ public:
             check_.findings.push_back({FindingKind::UnreadableFile, "", 0, check_.autorunPath, why});
             return;
         }
-        for (const AutorunKey &key : ReadAutorun(bytes))
+        for (const AutorunKey &key : ReadAutorun(AutorunInCodePage(bytes, codePage_)))
             CheckKey(key);
     }
 

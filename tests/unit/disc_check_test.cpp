@@ -293,6 +293,28 @@ TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
     EXPECT_EQ(check.Flagged(), 1);
 }
 
+TEST(DiscCheck, AUtf16AutorunIsReadInTheCodePage)
+{
+    // "[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst \u65E5" in UTF-16 with its mark.
+    std::string inf = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst\nicon=\u65E5.ico\n")) {
+        inf += static_cast<char>(c & 0xFF);
+        inf += static_cast<char>(c >> 8);
+    }
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", inf);
+    disc.File("KESTRIN.EXE");
+    disc.File("CAF\xC3\x89.LST");  // É: found only by its own spelling
+    disc.File("caf\xC3\xA9.lst", "A.TXT C:\\A.TXT\r\n");
+    disc.File("A.TXT");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].name, "Caf\xE9.lst");  // code page 1252 bytes, as Kestrin is handed them
+    EXPECT_EQ(check.lists[0].tally.copies, 1);
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-icon icon 3 ?.ico"});  // 日 has no byte in 1252
+}
+
 TEST(DiscCheck, AListNamedTwiceIsCheckedOnce)
 {
     FakeDisc disc;
