@@ -3,6 +3,9 @@
 # against `xorriso -as mkisofs` making a plain ISO 9660 image of the same
 # folder. Goals: at most 1.5 times xorriso's time (median of the rounds'
 # ratios), and a peak memory below 200 MB in every run.
+# Then `kestrin-disc check` on that image against `xorriso -indev IMAGE
+# -find /` listing it, with the same goals: reading the names must not cost
+# much more than listing them, and memory must not grow with file bytes.
 #
 #   bench/disc-bench.sh [ROUNDS]      (default 3)
 set -euo pipefail
@@ -60,8 +63,11 @@ for round in $(seq "$rounds"); do
     ratios+="$r "
     [ "$kit_kb" -gt "$peak_max" ] && peak_max=$kit_kb
 done
-median=$(tr ' ' '\n' <<<"$ratios" | grep . | sort -n |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+median_of() {
+    tr ' ' '\n' <<<"$1" | grep . | sort -n |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+median=$(median_of "$ratios")
 echo
 echo "images: kestrin-disc $(stat -c %s "$work/kit.iso") bytes, xorriso $(stat -c %s "$work/xorriso.iso") bytes"
 status=0
@@ -74,5 +80,36 @@ if [ "$peak_max" -lt $((200 * 1024)) ]; then
     echo "ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"
 else
     echo "not ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"; status=1
+fi
+
+run_check() {
+    read -r chk chk_kb < <(measure "$tool" check "$work/kit.iso")
+}
+run_listing() {
+    read -r lst lst_kb < <(measure xorriso -indev "$work/kit.iso" -find /)
+}
+# Untimed, and the check's status seen: 1 would mean the kit's own disc is flagged.
+"$tool" check "$work/kit.iso" >/dev/null || { echo "kestrin-disc check flagged the kit's disc" >&2; exit 1; }
+run_listing
+printf '\n%-5s %12s %12s %10s %14s\n' run check "xorriso -find" ratio "peak memory"
+check_ratios="" check_peak=0
+for round in $(seq "$rounds"); do
+    if [ $((round % 2)) -eq 1 ]; then run_check; run_listing; else run_listing; run_check; fi
+    r=$(awk -v a="$chk" -v b="$lst" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$chk" "$lst" "$r" "$chk_kb"
+    check_ratios+="$r "
+    [ "$chk_kb" -gt "$check_peak" ] && check_peak=$chk_kb
+done
+check_median=$(median_of "$check_ratios")
+echo
+if awk -v m="$check_median" 'BEGIN { exit !(m <= 1.5) }'; then
+    echo "ok - check/xorriso listing time, median $check_median (goal: at most 1.5)"
+else
+    echo "not ok - check/xorriso listing time, median $check_median (goal: at most 1.5)"; status=1
+fi
+if [ "$check_peak" -lt $((200 * 1024)) ]; then
+    echo "ok - check's peak memory $((check_peak / 1024)) MB (goal: below 200 MB)"
+else
+    echo "not ok - check's peak memory $((check_peak / 1024)) MB (goal: below 200 MB)"; status=1
 fi
 exit $status

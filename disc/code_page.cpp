@@ -140,9 +140,13 @@ std::string CodePageToUtf8(const std::string &bytes, int codePage)
 {
     const ByteTable *table = TableOf(codePage);
     std::string utf8;
+    utf8.reserve(bytes.size());
     for (unsigned char byte : bytes) {
-        const uint32_t c = byte < 0x80 ? byte : table && (*table)[byte] ? (*table)[byte] : 0xFFFD;
-        AppendUtf8(utf8, c);
+        // ASCII is the same in UTF-8, and most names are ASCII alone.
+        if (byte < 0x80)
+            utf8 += static_cast<char>(byte);
+        else
+            AppendUtf8(utf8, table && (*table)[byte] ? (*table)[byte] : 0xFFFD);
     }
     return utf8;
 }

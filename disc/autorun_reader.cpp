@@ -1,0 +1,109 @@
+#include "autorun_reader.h"
+
+#include "name_tree.h"
+
+namespace {
+
+std::string Trim(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A line at a time: CR LF, LF or CR ends one.
+std::vector<std::string> Lines(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+std::vector<AutorunKey> ReadAutorun(const std::string &bytes)
+{
+    std::vector<AutorunKey> keys;
+    bool inAutorun = false;
+    int number = 0;
+    for (const std::string &raw : Lines(bytes)) {
+        ++number;
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            inAutorun = close != std::string::npos && FoldAscii(Trim(line.substr(1, close - 1))) == "AUTORUN";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inAutorun || equals == std::string::npos)
+            continue;
+        AutorunKey key{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), number};
+        bool seen = false;
+        for (const AutorunKey &earlier : keys)
+            seen |= FoldAscii(earlier.key) == FoldAscii(key.key);
+        if (!seen)
+            keys.push_back(key);
+    }
+    return keys;
+}
+
+bool IsCommandKey(const std::string &key)
+{
+    const std::string folded = FoldAscii(key);
+    if (folded == "OPEN")
+        return true;
+    const std::string shell = "SHELL\\", command = "\\COMMAND";
+    return folded.size() > shell.size() + command.size() && folded.compare(0, shell.size(), shell) == 0 &&
+           folded.compare(folded.size() - command.size(), command.size(), command) == 0 &&
+           folded.find('\\', shell.size()) == folded.size() - command.size();
+}
+
+bool IsIconKey(const std::string &key)
+{
+    return FoldAscii(key) == "ICON";
+}
+
+std::string CommandProgram(const std::string &commandLine)
+{
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        const size_t close = commandLine.find('"', 1);
+        return commandLine.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    return commandLine.substr(0, commandLine.find_first_of(" \t"));
+}
+
+std::string IconFile(const std::string &value)
+{
+    std::string file = value;
+    const size_t comma = file.rfind(',');
+    if (comma != std::string::npos && comma + 1 < file.size() &&
+        file.find_first_not_of("-0123456789 ", comma + 1) == std::string::npos)
+        file.erase(comma);
+    file = Trim(file);
+    if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
+        file = file.substr(1, file.size() - 2);
+    return file;
+}
+
+bool IsKestrin(const std::string &program)
+{
+    const size_t slash = program.find_last_of("\\/");
+    const std::string name = FoldAscii(program.substr(slash == std::string::npos ? 0 : slash + 1));
+    return name == "KESTRIN.EXE" || name == "KESTRIN";
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The reports of a disc check, as text for people and as one JSON object
+// for scripts, written as the check goes; list entries through the
+// preview's own renderers.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disc_check.h"
+
+struct CheckedImage {
+    std::string path;
+    bool joliet = false;
+    const NameTree *disc = nullptr;
+};
+
+class CheckReport : public CheckSink {
+public:
+    // After the last list: what the install leaves, and the count flagged.
+    virtual void End(const DiscCheck &check) = 0;
+};
+
+std::unique_ptr<CheckReport> MakeTextCheckReport(std::ostream &out, const CheckedImage &image, int codePage);
+std::unique_ptr<CheckReport> MakeJsonCheckReport(std::ostream &out, const CheckedImage &image, int codePage);
+
+// Each machine folder's path as Windows writes it, "C:\ORVALON\", with a
+// "\" at its end; UTF-8; empty for files.
+std::vector<std::string> FolderPaths(const NameTree &machine, int codePage);

@@ -1,0 +1,92 @@
+#pragma once
+
+// The check of a finished disc: its menu (AUTORUN.INF), each copy list the
+// menu installs, read as Kestrin reads it, and the install simulated on a
+// machine that holds nothing yet but its drive roots. Pure logic over the
+// disc's tree; the image is read elsewhere (image_reader.h).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "autorun_reader.h"
+#include "list_preview.h"
+#include "name_tree.h"
+#include "tail_preview.h"
+
+enum class FindingKind {
+    MissingProgram,       // a menu command starts a program the disc lacks
+    MissingIcon,          // icon= names a file the disc lacks
+    MissingList,          // a list to install is not on the disc
+    UnreadableFile,       // AUTORUN.INF cannot be read from the image
+    MissingDocument,      // a relative "$" item the disc lacks
+    MissingSource,        // a list entry's source is not on the disc
+    SourceIsFolder,       // it names a folder
+    NoDestinationFolder,  // the destination's folder is neither there nor made
+    DestinationIsFolder,  // a folder stands where the file would go
+    BadDestinationName,   // Windows cannot give the file that name
+};
+
+struct Finding {
+    FindingKind kind = FindingKind::MissingSource;
+    std::string where;  // the AUTORUN.INF key, or the list's name
+    long long line = 0; // the line in that file
+    std::string name;   // the path named; code-page bytes
+    std::string detail; // for some kinds, why
+};
+
+// A short name for scripts ("missing-source"), and the finding as one sentence.
+const char *FindingName(FindingKind kind);
+std::string FindingMessage(const Finding &finding, int codePage);
+
+// One key of AUTORUN.INF that names a file on the disc.
+struct MenuItem {
+    AutorunKey key;
+    std::string file;    // the program or icon it names; code-page bytes
+    bool found = false;  // on the disc, from its root
+    bool kestrin = false;
+    TailPreview tail;    // when kestrin: what the command tail does
+};
+
+struct CheckedList {
+    std::string name;  // as named; code-page bytes
+    std::string from;  // the key that names it, or "--list"
+    size_t node = kNoNode;  // on the disc; kNoNode when it is not there
+    std::string unreadable;  // why it cannot be read, if it cannot
+    ListEnd end;
+    ListTally tally;
+    long long findings = 0;  // its entries' findings
+};
+
+struct DiscCheck {
+    bool hasAutorun = false;
+    std::string autorunPath;  // as the disc shows it
+    std::vector<MenuItem> menu;
+    std::vector<Finding> findings;  // of the menu and the lists as wholes
+    std::vector<CheckedList> lists;  // in the order named, each once
+    NameTree machine;  // below the root, a folder for each drive letter ("C")
+    long long Flagged() const;
+};
+
+// Told the check as it goes, so that a report of a list of any length is
+// written without holding its entries.
+class CheckSink {
+public:
+    virtual ~CheckSink() = default;
+    // The menu is read and each list looked for: check.menu, check.findings
+    // and the lists' names are known.
+    virtual void MenuChecked(const DiscCheck &check) = 0;
+    // The list is read, or known not to be (list.node, list.unreadable).
+    virtual void ListBegin(const CheckedList &list) = 0;
+    // finding: null when the entry's copy lands or no copy is tried.
+    virtual void Entry(const CheckedList &list, const EntryPreview &entry, const Finding *finding) = 0;
+    virtual void ListEnd(const CheckedList &list) = 0;
+};
+
+// Reads a small file of the disc (AUTORUN.INF, a list) whole; false with *why.
+using ReadDiscFile = std::function<bool(size_t node, std::string *bytes, std::string *why)>;
+
+// The menu, then each list it installs and each of extraLists (paths from
+// the disc's root, as --list names them), in that order, on one machine.
+DiscCheck CheckDisc(const NameTree &disc, const ReadDiscFile &read, const std::vector<std::string> &extraLists,
+                    int codePage, CheckSink &sink);

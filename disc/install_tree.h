@@ -1,0 +1,18 @@
+#pragma once
+
+// Writes what a simulated install leaves as real files below a folder: a
+// folder for each drive letter ("DIR/C/ORVALON/..."), names in UTF-8, each
+// file with the bytes of the disc file copied there.
+
+#include <string>
+
+#include "image_reader.h"
+#include "name_tree.h"
+
+// Why dir cannot take an install tree: it must be missing or empty, so that
+// nothing there is mistaken for the install. Empty when it can.
+std::string InstallTreeFolderProblem(const std::string &dir);
+
+// Empty on success, else the one problem that stopped it.
+std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
+                             int codePage);

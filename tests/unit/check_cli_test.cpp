@@ -1,0 +1,330 @@
+// kestrin-disc check on real images: the kit's own (made by RunDisc from
+// seeded random staging trees, whose install must give the tree back) and
+// xorriso's, with and without Joliet and Rock Ridge, at several levels;
+// what each flags, and the images it cannot read. xorriso must be there:
+// without it these tests fail rather than pass with nothing checked.
+//
+// KESTRIN_CHECK_SEEDS=N runs N random trees in place of the few fixed ones.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "check_cli.h"
+#include "disc_cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class CheckCli : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(std::system("command -v xorriso >/dev/null 2>&1"), 0)
+            << "xorriso is missing (scripts/setup.sh installs it): these tests need it";
+        char pattern[] = "/tmp/kestrin-check-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(work); }
+
+    static void Write(const fs::path &path, const std::string &bytes)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static std::string Read(const fs::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    static Result Call(int (*run)(int, const char *const *, std::ostream &, std::ostream &),
+                       std::vector<std::string> arguments)
+    {
+        std::vector<const char *> argv;
+        for (const std::string &a : arguments)
+            argv.push_back(a.c_str());
+        std::ostringstream out, err;
+        const int status = run(static_cast<int>(argv.size()), argv.data(), out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    static Result Check(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"kestrin-disc", "check"});
+        return Call(RunCheck, arguments);
+    }
+
+    static Result MakeKitDisc(const fs::path &staging, const fs::path &programs, const fs::path &image)
+    {
+        for (const char *program : {"Kestrin.exe", "Tandel.exe", "Home.exe"})
+            Write(programs / program, std::string("MZ ") + program);
+        return Call([](int argc, const char *const *argv, std::ostream &out,
+                       std::ostream &err) { return RunDisc(argc, argv, out, err); },
+                    {"kestrin-disc", staging, image, "--install-to", "C:\\ORVALON", "--programs", programs,
+                     "--quiet"});
+    }
+
+    // An image of folder made by xorriso's mkisofs emulation with flags.
+    static void Xorriso(const fs::path &folder, const fs::path &image, const std::string &flags)
+    {
+        const std::string command = "xorriso -as mkisofs -quiet " + flags + " -o '" + image.string() + "' '" +
+                                    folder.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    fs::path work;
+};
+
+// Every file and folder below root, by relative path: a file's bytes, or
+// "<folder>".
+std::map<std::string, std::string> Tree(const fs::path &root)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(root)) {
+        const std::string path = fs::relative(entry.path(), root).string();
+        tree[path] = entry.is_directory() ? "<folder>" : CheckCli::Read(entry.path());
+    }
+    return tree;
+}
+
+// A staging tree from seed: names that collide once cut to 8.3, with
+// blanks and code-page 1252 letters, empty files, folders down to the
+// deepest the disc allows; every folder holds a file, as only files are
+// installed.
+void MakeRandomStaging(const fs::path &staging, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const char *const stems[] = {"index", "Chapter one", "Chapter two", "caf\xC3\xA9", "\xC3\xBC" "ber uns",
+                                 "a", "read me", "LongerThanEight", "x.y"};
+    const char *const extensions[] = {".html", ".htm", ".txt", "", ".jpeg"};
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    std::vector<fs::path> folders = {staging / "site"};
+    fs::create_directories(folders[0]);
+    const size_t files = 3 + pick(25);
+    for (size_t i = 0; i < files; ++i) {
+        fs::path folder = folders[pick(folders.size())];
+        const size_t depth = std::distance(staging.begin(), staging.end());
+        if (pick(3) == 0 && std::distance(folder.begin(), folder.end()) - depth < 7) {
+            folder /= std::string(stems[pick(std::size(stems))]) + " " + std::to_string(i);
+            folders.push_back(folder);
+        }
+        // The number keeps names apart without regard to case.
+        const std::string name =
+            std::string(stems[pick(std::size(stems))]) + std::to_string(i) + extensions[pick(std::size(extensions))];
+        std::string bytes(pick(4) == 0 ? 0 : pick(5000), '\0');
+        for (char &b : bytes)
+            b = static_cast<char>(random());
+        CheckCli::Write(folder / name, bytes);
+    }
+    // A folder made above may still be empty: give it a file.
+    for (const fs::path &folder : folders)
+        if (!fs::exists(folder) || fs::is_empty(folder))
+            CheckCli::Write(folder / "filler.txt", "f");
+}
+
+std::vector<unsigned> Seeds()
+{
+    if (const char *count = std::getenv("KESTRIN_CHECK_SEEDS")) {
+        std::vector<unsigned> seeds;
+        for (unsigned seed = 1; seed <= static_cast<unsigned>(std::atoi(count)); ++seed)
+            seeds.push_back(seed);
+        return seeds;
+    }
+    return {1, 2, 3, 4, 5, 6};
+}
+
+TEST_F(CheckCli, TheKitsDiscInstallsItsStagingTreeBack)
+{
+    for (unsigned seed : Seeds()) {
+        const fs::path round = work / std::to_string(seed);
+        MakeRandomStaging(round / "staging", seed);
+        const Result made = MakeKitDisc(round / "staging", round / "programs", round / "disc.iso");
+        ASSERT_EQ(made.status, 0) << "seed " << seed << ": " << made.err;
+        const Result checked = Check({(round / "disc.iso").string(), "--install-tree", (round / "tree").string()});
+        ASSERT_EQ(checked.status, 0) << "seed " << seed << ": " << checked.out << checked.err;
+        EXPECT_EQ(Tree(round / "tree" / "C" / "ORVALON"), Tree(round / "staging")) << "seed " << seed;
+        fs::remove_all(round);
+    }
+}
+
+struct XorrisoCase {
+    const char *what;
+    const char *flags;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> more;  // arguments after the image
+    int status;
+    std::vector<std::string> said;  // each found in the report
+};
+
+const char kMenu[] = "[autorun]\r\nopen=Kestrin.exe &INSTALL.LST\r\n";
+
+TEST_F(CheckCli, DiscsXorrisoMade)
+{
+    const std::pair<std::string, std::string> kestrin = {"Kestrin.exe", "MZ"};
+    const XorrisoCase cases[] = {
+        {"Joliet: long names as written, matched without regard to case", "-J",
+         {kestrin, {"autorun.inf", kMenu},
+          {"INSTALL.LST", "data\\longfilename.TXT C:\\APP\\Long File Name.txt\r\n"},
+          {"Data/LongFileName.txt", "long"}},
+         {}, 0, {"Joliet names", "C:\\APP\\Long File Name.txt <- Data\\LongFileName.txt (line 1)",
+                 "Nothing flagged"}},
+        {"Rock Ridge alone: its long name is not what Windows shows", "-R",
+         {kestrin, {"autorun.inf", kMenu},
+          {"INSTALL.LST", "Data\\LongFileName.txt C:\\APP\\LongFileName.txt\r\n"},
+          {"Data/LongFileName.txt", "long"}},
+         {}, 1, {"ISO 9660 names", "Data\\LongFileName.txt is not on the disc: nothing is copied"}},
+        {"level 1 without extensions: 8.3 names without \";1\"", "-iso-level 1",
+         {kestrin, {"AUTORUN.INF", kMenu}, {"INSTALL.LST", "SITE\\INDEX.HTM C:\\APP\\index.html\r\n"},
+          {"SITE/INDEX.HTM", "i"}},
+         {}, 0, {"C:\\APP\\index.html <- SITE\\INDEX.HTM (line 1)", "Nothing flagged"}},
+        {"a list in a subfolder, named by the menu, with Joliet and Rock Ridge", "-J -R -iso-level 3",
+         {kestrin, {"AutoRun.Inf", "[AUTORUN]\r\nOPEN=KESTRIN.EXE &Lists\\Main.lst\r\n"},
+          {"Lists/Main.lst", "Pages\\A.htm C:\\APP\\A.htm\r\n"}, {"Pages/A.htm", "a"}},
+         {}, 0, {"List Lists\\Main.lst (from OPEN)", "C:\\APP\\A.htm <- Pages\\A.htm (line 1)"}},
+        {"a missing source", "-J",
+         {kestrin, {"autorun.inf", kMenu}, {"INSTALL.LST", "Pages\\Gone.htm C:\\APP\\Gone.htm\r\n"}},
+         {}, 1, {"line 1: [Pages\\Gone.htm]", "Pages\\Gone.htm is not on the disc: nothing is copied", "1 flagged"}},
+        {"a line without its blank", "-J",
+         {kestrin, {"autorun.inf", kMenu}, {"INSTALL.LST", "A.htm\r\nA.htm C:\\APP\\A.htm\r\n"}, {"A.htm", "a"}},
+         {}, 1, {"! a line without a blank"}},
+        {"a missing menu program and icon", "-J",
+         {kestrin, {"autorun.inf", "[autorun]\r\nicon=Disc.ico,0\r\nshell\\home\\command=Home.exe\r\n"}},
+         {}, 1, {"! shell\\home\\command line 3: Home.exe is not on the disc", "! icon line 2: Disc.ico"}},
+        {"code page 1251: the list's bytes name the Joliet file", "-J",
+         {kestrin, {"autorun.inf", kMenu}, {"INSTALL.LST", "\xC6.TXT C:\\APP\\\xC6.TXT\r\n"},
+          {"\xD0\x96.txt", "zhe"}},
+         {"--code-page", "1251"}, 0, {"C:\\APP\\\xD0\x96.TXT <- \xD0\x96.txt (line 1)"}},
+        {"El Torito boot records: the files are read as ever", "-J -b boot.img -no-emul-boot",
+         {kestrin, {"autorun.inf", kMenu}, {"boot.img", std::string(2048, 'b')},
+          {"INSTALL.LST", "boot.img C:\\APP\\boot.img\r\n"}},
+         {}, 0, {"C:\\APP\\boot.img <- boot.img (line 1)", "Nothing flagged"}},
+        {"a list named with --list, not on the disc", "-J", {kestrin}, {"--list", "Other.lst"}, 1,
+         {"List Other.lst (from --list): not on the disc", "No AUTORUN.INF"}},
+    };
+    for (const XorrisoCase &c : cases) {
+        const fs::path folder = work / "disc", image = work / "disc.iso";
+        fs::remove_all(folder);
+        fs::remove(image);
+        for (const auto &[path, bytes] : c.files)
+            Write(folder / path, bytes);
+        Xorriso(folder, image, c.flags);
+        std::vector<std::string> arguments = {image.string()};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        const Result result = Check(arguments);
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
+        for (const std::string &said : c.said)
+            EXPECT_NE(result.out.find(said), std::string::npos) << c.what << ": " << said << "\n" << result.out;
+    }
+}
+
+TEST_F(CheckCli, AnImageOfTwoSessionsIsReadAsItsLast)
+{
+    Write(work / "one" / "INSTALL.LST", "OLD.TXT C:\\APP\\OLD.TXT\r\n");
+    Write(work / "one" / "OLD.TXT", "old");
+    Write(work / "two" / "NEW.TXT", "new");
+    const std::string image = (work / "disc.iso").string();
+    for (const std::string &command :
+         {"xorriso -outdev '" + image + "' -joliet on -map '" + (work / "one").string() + "' / -commit",
+          "xorriso -dev '" + image + "' -joliet on -map '" + (work / "two" / "NEW.TXT").string() + "' /NEW.TXT -rm /OLD.TXT --"
+          " -commit"})
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    const Result result = Check({image, "--list", "INSTALL.LST"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("OLD.TXT is not on the disc"), std::string::npos) << result.out;
+    // INSTALL.LST and NEW.TXT: the second session's tree, not the first's.
+    EXPECT_NE(result.out.find(": 0 folders, 2 files, Joliet names"), std::string::npos) << result.out;
+}
+
+TEST_F(CheckCli, JsonHoldsTheSameFindings)
+{
+    Write(work / "disc" / "INSTALL.LST", "A.TXT C:\\APP\\A.TXT\r\nB.TXT C:\\APP\\B.TXT\r\n");
+    Write(work / "disc" / "A.TXT", "a");
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+    const Result result = Check({(work / "disc.iso").string(), "--json", "--list", "INSTALL.LST"});
+    EXPECT_EQ(result.status, 1);
+    const nlohmann::json report = nlohmann::json::parse(result.out);
+    EXPECT_EQ(report["status"], 1);
+    EXPECT_EQ(report["flagged"], 1);
+    const nlohmann::json &entries = report["lists"][0]["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1]["entry"]["line"], 2);
+    EXPECT_EQ(entries[1]["findings"][0]["finding"], "missing-source");
+    EXPECT_EQ(entries[1]["findings"][0]["name"], "B.TXT");
+    EXPECT_EQ(report["installed"][1]["path"], "C:\\APP\\A.TXT");
+}
+
+TEST_F(CheckCli, ImagesItCannotReadExitWith2AndOneLine)
+{
+    Write(work / "disc" / "A.TXT", std::string(100000, 'a'));
+    Xorriso(work / "disc", work / "whole.iso", "");
+    const std::string whole = Read(work / "whole.iso");
+    // The root folder's record points past the end of the image.
+    std::string damaged = whole;
+    damaged.replace(16 * 2048 + 156 + 2, 4, std::string("\xF0\xFF\xFF\x00", 4));
+    const std::pair<std::string, std::string> cases[] = {
+        {"text.iso", "not an ISO 9660 image"},
+        {"empty.iso", "not an ISO 9660 image"},
+        {"cut.iso", "cut short"},
+        {"missing.iso", "No such file or directory"},
+        {"damaged.iso", "cannot be read"},
+    };
+    Write(work / "damaged.iso", damaged);
+    Write(work / "text.iso", std::string(40000, 't'));
+    Write(work / "empty.iso", "");
+    Write(work / "cut.iso", whole.substr(0, whole.size() / 2));
+    for (const auto &[name, reason] : cases) {
+        const std::string image = (work / name).string();
+        const Result result = Check({image});
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.out, "") << name;
+        EXPECT_EQ(result.err.rfind("kestrin-disc check: " + image + ": ", 0), 0u) << name << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << name << ": " << result.err;
+        EXPECT_NE(result.err.find(reason), std::string::npos) << name << ": " << result.err;
+    }
+}
+
+TEST_F(CheckCli, TheInstallTreeGoesOnlyIntoANewOrEmptyFolder)
+{
+    Write(work / "disc" / "A.TXT", "a");
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+    Write(work / "full" / "old.txt", "old");
+    const Result result = Check({(work / "disc.iso").string(), "--install-tree", (work / "full").string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");  // refused before the check
+    EXPECT_NE(result.err.find("is not empty"), std::string::npos) << result.err;
+    EXPECT_EQ(Tree(work / "full").size(), 1u);
+}
+
+TEST_F(CheckCli, TheProgramDispatchesCheckAndExitsWithItsStatus)
+{
+    Write(work / "disc" / "autorun.inf", "[autorun]\r\nopen=Missing.exe\r\n");
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+    const std::string command =
+        std::string(KESTRIN_DISC_PROGRAM) + " check '" + (work / "disc.iso").string() + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The disc check's pure logic: names as Windows shows and resolves them,
+// AUTORUN.INF as Windows reads it, and the check of a small disc tree held
+// in memory: what is flagged and what the install leaves.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "autorun.h"
+#include "autorun_reader.h"
+#include "disc_check.h"
+#include "name_tree.h"
+#include "volume_descriptor.h"
+
+namespace {
+
+TEST(NameTree, IsoNamesLoseTheirVersionAndATrailingDot)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"INDEX.HTM;1", "INDEX.HTM"}, {"README.;1", "README"}, {"A;12", "A"},
+        {"SUB", "SUB"},               {"X.Y;Z", "X.Y;Z"},     // not a version
+        {".", "."},
+    };
+    for (const auto &[recorded, shown] : cases)
+        EXPECT_EQ(ShownIsoName(recorded), shown) << recorded;
+}
+
+TEST(NameTree, PathsResolveAsTheFileCallsResolveThem)
+{
+    using Names = std::vector<std::string>;
+    const std::pair<const char *, Names> cases[] = {
+        {"SITE\\INDEX.HTM", {"SITE", "INDEX.HTM"}},
+        {"\\SITE//a/b.txt", {"SITE", "a", "b.txt"}},
+        {".\\A\\..\\B", {"B"}},
+        {"..\\..\\A", {"A"}},  // never above the start
+        {"A\\name. . ", {"A", "name"}},
+        {"A.\\b", {"A.", "b"}},  // only the last name loses its dots
+        {"", {}},
+    };
+    for (const auto &[path, names] : cases)
+        EXPECT_EQ(SplitWindowsPath(path), names) << path;
+}
+
+TEST(NameTree, LookupIgnoresAsciiCaseOnly)
+{
+    NameTree tree;
+    const size_t site = tree.Add(0, "Site", true);
+    const size_t file = tree.Add(site, "Caf\xC3\xA9.txt", false, 3);
+    EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.TXT"}), file);
+    PathFinder finder(tree);
+    EXPECT_EQ(finder.Find("site\\CAF\xC3\xA9.txt"), file);
+    EXPECT_EQ(finder.Find("SITE\\other\\..\\caf\xC3\xA9.txt. "), file);  // not the folder kept
+    EXPECT_EQ(finder.Find("site\\.."), 0u);
+    EXPECT_EQ(tree.Find({"SITE", "CAF\xC3\x89.TXT"}), kNoNode);  // É is not folded
+    EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.txt", "x"}), kNoNode);  // a file holds nothing
+    EXPECT_EQ(tree.PathOf(file), "Site\\Caf\xC3\xA9.txt");
+}
+
+TEST(VolumeDescriptor, TellsAnImageAndItsSize)
+{
+    unsigned char block[kDescriptorSize] = {1, 'C', 'D', '0', '0', '1', 1};
+    block[80] = 0x10, block[81] = 0x02;   // 528 blocks
+    block[129] = 0x08;                    // of 2048 bytes
+    uint64_t bytes = 0;
+    ASSERT_TRUE(ReadPrimaryDescriptor(block, &bytes));
+    EXPECT_EQ(bytes, 528u * 2048);
+    block[0] = 2;  // a supplementary descriptor
+    EXPECT_FALSE(ReadPrimaryDescriptor(block, &bytes));
+}
+
+TEST(AutorunReader, SectionsAndKeysAsWindowsReadsThem)
+{
+    const std::string inf = "; a comment\r\n"
+                            "[Other]\r\nopen=Wrong.exe\r\n"
+                            "[ AUTORUN ]\nOPEN = Tandel.exe \n; open=Commented.exe\r"
+                            "open=Second.exe\r\n"
+                            "Shell\\Install\\Command=Kestrin.exe &INSTALL.LST\r\n"
+                            "no equals sign\r\n"
+                            "icon=\"My Icon.ico\",-2";
+    const std::vector<AutorunKey> keys = ReadAutorun(inf);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].key, "OPEN");
+    EXPECT_EQ(keys[0].value, "Tandel.exe");  // the first of a key
+    EXPECT_EQ(keys[0].line, 5);
+    EXPECT_EQ(keys[1].value, "Kestrin.exe &INSTALL.LST");
+    EXPECT_EQ(keys[2].line, 10);
+    EXPECT_EQ(IconFile(keys[2].value), "My Icon.ico");
+}
+
+TEST(AutorunReader, WhatAKeyStarts)
+{
+    const std::pair<const char *, bool> keys[] = {
+        {"open", true},        {"shell\\install\\command", true}, {"SHELL\\A\\COMMAND", true},
+        {"shell\\install", false}, {"shell\\a\\b\\command", false}, {"icon", false}, {"label", false},
+    };
+    for (const auto &[key, command] : keys)
+        EXPECT_EQ(IsCommandKey(key), command) << key;
+
+    EXPECT_EQ(CommandProgram("Kestrin.exe &INSTALL.LST"), "Kestrin.exe");
+    EXPECT_EQ(CommandProgram("\"Setup Files\\Run Me.exe\" /s"), "Setup Files\\Run Me.exe");
+    EXPECT_EQ(CommandProgram("Prog\t/x"), "Prog");
+    EXPECT_EQ(IconFile("Tandel.exe,0"), "Tandel.exe");
+    EXPECT_EQ(IconFile("a,b.ico"), "a,b.ico");  // a comma inside the name
+    EXPECT_TRUE(IsKestrin("BIN\\KESTRIN.EXE"));
+    EXPECT_TRUE(IsKestrin("kestrin"));
+    EXPECT_FALSE(IsKestrin("Kestrin2.exe"));
+}
+
+// A disc held in memory: files and their bytes by path.
+struct FakeDisc {
+    NameTree tree;
+    std::map<size_t, std::string> bytes;
+    std::set<size_t> unreadable;
+
+    void File(const std::string &path, const std::string &content = "x")
+    {
+        std::vector<std::string> names = SplitWindowsPath(path);
+        size_t folder = 0;
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            size_t child = tree.Child(folder, names[i]);
+            folder = child != kNoNode ? child : tree.Add(folder, names[i], true);
+        }
+        bytes[tree.Add(folder, names.back(), false, content.size())] = content;
+    }
+
+    // The check, and every finding "name where line path" in the order
+    // the report gives them.
+    DiscCheck Check(const std::vector<std::string> &lists = {}, std::vector<std::string> *findings = nullptr)
+    {
+        struct Collect : CheckSink {
+            std::vector<std::string> findings;
+            void Add(const Finding &f)
+            {
+                findings.push_back(std::string(FindingName(f.kind)) + " " + f.where + " " + std::to_string(f.line) +
+                                   " " + f.name);
+            }
+            void MenuChecked(const DiscCheck &check) override
+            {
+                for (const Finding &f : check.findings)
+                    Add(f);
+            }
+            void ListBegin(const CheckedList &list) override
+            {
+                if (!list.unreadable.empty())
+                    findings.push_back("unreadable " + list.name + " " + list.unreadable);
+            }
+            void Entry(const CheckedList &, const EntryPreview &, const Finding *f) override
+            {
+                if (f)
+                    Add(*f);
+            }
+            void ListEnd(const CheckedList &) override {}
+        } collect;
+        DiscCheck check = CheckDisc(
+            tree,
+            [this](size_t node, std::string *out, std::string *why) {
+                if (unreadable.count(node)) {
+                    *why = "a read error";
+                    return false;
+                }
+                *out = bytes.at(node);
+                return true;
+            },
+            lists, 1252, collect);
+        if (findings)
+            *findings = collect.findings;
+        return check;
+    }
+};
+
+// What the install leaves, "C\A\B" (folders end with "\") <- the disc path.
+std::vector<std::string> Installed(const DiscCheck &check, const NameTree &disc)
+{
+    std::vector<std::string> installed;
+    for (size_t node = 1; node < check.machine.size(); ++node) {
+        const TreeNode &n = check.machine[node];
+        if (n.parent == 0)
+            continue;
+        installed.push_back(check.machine.PathOf(node) +
+                            (n.folder ? "\\" : " <- " + disc.PathOf(n.from) + ":" + std::to_string(n.line)));
+    }
+    return installed;
+}
+
+const char kMenu[] = "[autorun]\r\nopen=Tandel.exe\r\nicon=Tandel.exe,0\r\n"
+                     "shell\\install\\command=Kestrin.exe &INSTALL.LST\r\n";
+
+struct CheckCase {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> files;  // path, bytes
+    std::vector<std::string> lists;                          // --list
+    std::vector<std::string> findings;
+    std::vector<std::string> installed;
+};
+
+TEST(DiscCheck, FindingsAndTheInstall)
+{
+    const std::string inf = kMenu;
+    const CheckCase cases[] = {
+        {"a sound disc; sources and destinations match without regard to case",
+         {{"AUTORUN.INF", inf}, {"TANDEL.EXE", ""}, {"KESTRIN.EXE", ""},
+          {"INSTALL.LST", "site\\index.htm C:\\App\\Site\\Index.htm\r\nSITE\\A.HTM C:\\APP\\site\\a.htm\r\n"},
+          {"SITE\\INDEX.HTM", ""}, {"SITE\\A.HTM", ""}},
+         {},
+         {},
+         {"C\\App\\", "C\\App\\Site\\", "C\\App\\Site\\Index.htm <- SITE\\INDEX.HTM:1",
+          "C\\App\\Site\\a.htm <- SITE\\A.HTM:2"}},
+        {"a source cut to 8.3, a renamed folder, a missing menu program and icon",
+         {{"autorun.inf", "[AutoRun]\r\nopen=Setup.exe\r\nicon=Disc.ico\r\n"
+                          "shell\\go\\command=KESTRIN &INSTALL.LST\r\n"},
+          {"KESTRIN.EXE", ""},
+          {"INSTALL.LST", "SITE\\LONGNAME.HTM C:\\A\\LONGNAME.HTM\r\nPAGES\\B.HTM C:\\A\\B.HTM\r\n"},
+          {"SITE\\LONGNA~1.HTM", ""}, {"PAGES2\\B.HTM", ""}},
+         {},
+         {"missing-program open 2 Setup.exe", "missing-icon icon 3 Disc.ico",
+          "missing-source INSTALL.LST 1 SITE\\LONGNAME.HTM", "missing-source INSTALL.LST 2 PAGES\\B.HTM"},
+         {"C\\A\\"}},
+        {"the list the menu installs is missing; a --list one is read",
+         {{"AUTORUN.INF", inf}, {"TANDEL.EXE", ""}, {"KESTRIN.EXE", ""},
+          {"SUB\\OTHER.LST", "SUB\\F.TXT D:\\F.TXT\r\n"}, {"SUB\\F.TXT", ""}},
+         {"sub\\other.lst"},
+         {"missing-list shell\\install\\command 4 INSTALL.LST"},
+         {"D\\F.TXT <- SUB\\F.TXT:1"}},
+        {"a later entry overwrites an earlier one, keeping the first spelling",
+         {{"L.LST", "A.TXT C:\\X\\f.txt\r\nB.TXT C:\\x\\F.TXT\r\n"}, {"A.TXT", ""}, {"B.TXT", ""}},
+         {"L.LST"},
+         {},
+         {"C\\X\\", "C\\X\\f.txt <- B.TXT:2"}},
+        {"copies that land nowhere: no folder made, a folder in the way, a folder as source, a bad name",
+         {{"L.LST", "A.TXT C:ONE\\a.txt\r\nA.TXT C:\\D\\\r\nA.TXT C:\\D\r\nD C:\\E\\x\r\nA.TXT C:\\E\\con\r\n"
+                    "A.TXT C:\\E\\..\\F\\..\\up.txt\r\n"},
+          {"A.TXT", ""}, {"D\\IN.TXT", ""}},
+         {"L.LST"},
+         {"destination-is-folder L.LST 3 C:\\D", "source-is-folder L.LST 4 D",
+          "bad-destination-name L.LST 5 C:\\E\\con"},
+         // "C:ONE\" still enters C:\ to make its folder (the copy is the trap's)
+         {"C\\ONE\\", "C\\D\\", "C\\E\\", "C\\F\\", "C\\up.txt <- A.TXT:6"}},
+        {"a \"$\" item must be on the disc unless it names a drive, a share or a scheme",
+         {{"AUTORUN.INF", "[autorun]\r\nshell\\a\\command=Kestrin.exe $Docs\\Read.txt\r\n"
+                          "shell\\b\\command=Kestrin.exe $http://example.com/\r\n"
+                          "shell\\c\\command=Kestrin.exe $Here.txt\r\n"
+                          "shell\\d\\command=Kestrin.exe SITE\r\n"},
+          {"KESTRIN.EXE", ""}, {"HERE.TXT", ""}},
+         {},
+         {"missing-document shell\\a\\command 2 Docs\\Read.txt"},
+         {}},
+    };
+    for (const CheckCase &c : cases) {
+        FakeDisc disc;
+        for (const auto &[path, content] : c.files)
+            disc.File(path, content);
+        std::vector<std::string> findings;
+        const DiscCheck check = disc.Check(c.lists, &findings);
+        EXPECT_EQ(findings, c.findings) << c.what;
+        EXPECT_EQ(Installed(check, disc.tree), c.installed) << c.what;
+        EXPECT_EQ(check.Flagged() > 0, !c.findings.empty()) << c.what;
+    }
+}
+
+TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)
+{
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", WriteAutorun("ORVALON"));
+    for (const char *program : {"KESTRIN.EXE", "TANDEL.EXE", "HOME.EXE"})
+        disc.File(program);
+    disc.File("INSTALL.LST", "A.TXT C:\\ORVALON\\a.txt\r\n");
+    disc.File("A.TXT");
+    EXPECT_EQ(disc.Check().Flagged(), 0);
+
+    FakeDisc trapped;
+    trapped.File("L.LST", "A.TXT\r\nB.TXT C:\\B.TXT\r\n");  // a line without its blank
+    trapped.File("A.TXT");
+    std::vector<std::string> findings;
+    const DiscCheck check = trapped.Check({"L.LST"}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].tally.flagged, 1);
+    EXPECT_TRUE(findings.empty());  // the trap stops the copy; nothing is looked up
+    EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
+{
+    FakeDisc disc;
+    disc.File("L.LST", "A.TXT C:\\A.TXT\r\n");
+    disc.unreadable.insert(disc.tree.Child(0, "L.LST"));
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"L.LST"}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(findings, std::vector<std::string>{"unreadable L.LST a read error"});  // told when it begins
+    EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AUtf16AutorunIsReadInTheCodePage)
+{
+    // "[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst \u65E5" in UTF-16 with its mark.
+    std::string inf = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst\nicon=\u65E5.ico\n")) {
+        inf += static_cast<char>(c & 0xFF);
+        inf += static_cast<char>(c >> 8);
+    }
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", inf);
+    disc.File("KESTRIN.EXE");
+    disc.File("CAF\xC3\x89.LST");  // É: found only by its own spelling
+    disc.File("caf\xC3\xA9.lst", "A.TXT C:\\A.TXT\r\n");
+    disc.File("A.TXT");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].name, "Caf\xE9.lst");  // code page 1252 bytes, as Kestrin is handed them
+    EXPECT_EQ(check.lists[0].tally.copies, 1);
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-icon icon 3 ?.ico"});  // 日 has no byte in 1252
+}
+
+TEST(DiscCheck, AListNamedTwiceIsCheckedOnce)
+{
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", "[autorun]\r\nopen=Kestrin.exe &INSTALL.LST\r\n"
+                             "shell\\again\\command=Kestrin.exe &.\\sub\\..\\install.lst\r\n");
+    disc.File("KESTRIN.EXE");
+    disc.File("INSTALL.LST", "GONE.TXT C:\\A\\GONE.TXT\r\n");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"Install.Lst"}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].from, "open");
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-source INSTALL.LST 1 GONE.TXT"});
+}
+
+}  // namespace
