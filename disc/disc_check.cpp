@@ -199,20 +199,6 @@ private:
     PathFinder finder_;
 };
 
-struct HeldList {
-    const std::string *bytes;
-    size_t offset;
-};
-
-unsigned long ReadHeldList(void *source, unsigned char *block, unsigned long size)
-{
-    HeldList *held = static_cast<HeldList *>(source);
-    const size_t count = std::min<size_t>(size, held->bytes->size() - held->offset);
-    std::memcpy(block, held->bytes->data() + held->offset, count);
-    held->offset += count;
-    return static_cast<unsigned long>(count);
-}
-
 class Checker {
 public:
     Checker(const NameTree &disc, const ReadDiscFile &read, int codePage, DiscCheck &check)
@@ -273,9 +259,8 @@ public:
         if (list.node != kNoNode && list.unreadable.empty()) {
             const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
             check_.machine.Reserve(check_.machine.size() + lines);
-            HeldList held{&bytes, 0};
             Finding finding;
-            list.end = PreviewCopyList(ReadHeldList, &held, [&](const EntryPreview &entry) {
+            list.end = PreviewCopyList(bytes, [&](const EntryPreview &entry) {
                 list.tally.Count(entry);
                 const bool found = Install(entry, list.name, &finding);
                 list.findings += found;
