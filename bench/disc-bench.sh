@@ -82,16 +82,15 @@ else
     echo "not ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"; status=1
 fi
 
-# The check reads what the kit wrote; its exit status 1 would mean the kit's
-# own disc is flagged.
 run_check() {
     read -r chk chk_kb < <(measure "$tool" check "$work/kit.iso")
-    "$tool" check "$work/kit.iso" >/dev/null || { echo "kestrin-disc check flagged the kit's disc" >&2; exit 1; }
 }
 run_listing() {
     read -r lst lst_kb < <(measure xorriso -indev "$work/kit.iso" -find /)
 }
-run_check; run_listing  # untimed
+# Untimed, and the check's status seen: 1 would mean the kit's own disc is flagged.
+"$tool" check "$work/kit.iso" >/dev/null || { echo "kestrin-disc check flagged the kit's disc" >&2; exit 1; }
+run_listing
 printf '\n%-5s %12s %12s %10s %14s\n' run check "xorriso -find" ratio "peak memory"
 check_ratios="" check_peak=0
 for round in $(seq "$rounds"); do

@@ -39,11 +39,11 @@ bool ListsInCodePage(CheckOptions &options, std::ostream &err)
     return true;
 }
 
-}  // namespace
+const int kGoOn = -1;
 
-int RunCheck(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+// Reads the command line into options; kGoOn, or the status to end with.
+int ParseOptions(int argc, const char *const *argv, CheckOptions &options, std::ostream &out, std::ostream &err)
 {
-    CheckOptions options;
     CLI::App app{"kestrin-disc check: show what a finished disc image installs, and flag what goes wrong.",
                  "kestrin-disc check"};
     app.add_option("IMAGE", options.image, "The ISO 9660 image to check")->required();
@@ -67,21 +67,25 @@ int RunCheck(int argc, const char *const *argv, std::ostream &out, std::ostream 
         err << "kestrin-disc check: --code-page " << options.codePage << " is not a supported code page\n";
         return kFailed;
     }
-    if (!ListsInCodePage(options, err))
-        return kFailed;
-
-    std::string why;
-    const std::unique_ptr<DiscImage> image = DiscImage::Open(options.image, &why);
-    if (!image) {
-        err << "kestrin-disc check: " << options.image << ": " << why << "\n";
-        return kFailed;
+    if (!options.installTree.empty()) {
+        const std::string problem = InstallTreeFolderProblem(options.installTree);
+        if (!problem.empty()) {
+            err << "kestrin-disc check: " << problem << "\n";
+            return kFailed;
+        }
     }
-    const CheckedImage checked{options.image, image->joliet(), &image->tree()};
+    return ListsInCodePage(options, err) ? kGoOn : kFailed;
+}
+
+// The check of an image that could be read, its report, and the install tree.
+int CheckImage(const CheckOptions &options, const DiscImage &image, std::ostream &out, std::ostream &err)
+{
+    const CheckedImage checked{options.image, image.joliet(), &image.tree()};
     const std::unique_ptr<CheckReport> report = options.json ? MakeJsonCheckReport(out, checked, options.codePage)
                                                              : MakeTextCheckReport(out, checked, options.codePage);
     const DiscCheck check = CheckDisc(
-        image->tree(),
-        [&](size_t node, std::string *bytes, std::string *problem) { return image->ReadWhole(node, bytes, problem); },
+        image.tree(),
+        [&](size_t node, std::string *bytes, std::string *problem) { return image.ReadWhole(node, bytes, problem); },
         options.lists, options.codePage, *report);
     report->End(check);
     out.flush();
@@ -90,11 +94,28 @@ int RunCheck(int argc, const char *const *argv, std::ostream &out, std::ostream 
         return kFailed;
     }
     if (!options.installTree.empty()) {
-        const std::string problem = WriteInstallTree(options.installTree, check.machine, *image, options.codePage);
+        const std::string problem = WriteInstallTree(options.installTree, check.machine, image, options.codePage);
         if (!problem.empty()) {
             err << "kestrin-disc check: " << problem << "\n";
             return kFailed;
         }
     }
     return check.Flagged() ? kFlagged : kClean;
+}
+
+}  // namespace
+
+int RunCheck(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+{
+    CheckOptions options;
+    const int parsed = ParseOptions(argc, argv, options, out, err);
+    if (parsed != kGoOn)
+        return parsed;
+    std::string why;
+    const std::unique_ptr<DiscImage> image = DiscImage::Open(options.image, &why);
+    if (!image) {
+        err << "kestrin-disc check: " << options.image << ": " << why << "\n";
+        return kFailed;
+    }
+    return CheckImage(options, *image, out, err);
 }

@@ -44,6 +44,30 @@ ordered_json FindingJson(const Finding &finding, int codePage)
             {"message", FindingMessage(finding, codePage)}};
 }
 
+// The path of a disc file from the disc's root, "SITE\INDEX.HTM", its
+// folders' paths kept as they are asked for: the files installed from one
+// folder come together.
+class DiscPaths {
+public:
+    explicit DiscPaths(const NameTree &disc) : disc_(disc) {}
+    std::string Of(size_t node)
+    {
+        const size_t folder = disc_[node].parent;
+        if (folder != folder_) {
+            folder_ = folder;
+            folderPath_ = disc_.PathOf(folder);
+            if (!folderPath_.empty())
+                folderPath_ += '\\';
+        }
+        return folderPath_ + disc_[node].name;
+    }
+
+private:
+    const NameTree &disc_;
+    size_t folder_ = kNoNode;
+    std::string folderPath_;
+};
+
 class TextReport : public CheckReport {
 public:
     TextReport(std::ostream &out, const CheckedImage &image, int codePage)
@@ -95,6 +119,7 @@ public:
     {
         const NameTree &machine = check.machine;
         const std::vector<std::string> folders = FolderPaths(machine, codePage_);
+        DiscPaths discPaths(*image_.disc);
         out_ << "\nThe install leaves:\n";
         for (size_t node = 1; node < machine.size(); ++node) {
             const TreeNode &n = machine[node];
@@ -106,7 +131,7 @@ public:
             else
                 out_ << folders[n.parent] << Utf8(n.name, codePage_);
             if (!machine[node].folder)
-                out_ << " <- " << image_.disc->PathOf(machine[node].from) << " (line " << machine[node].line << ")";
+                out_ << " <- " << discPaths.Of(machine[node].from) << " (line " << machine[node].line << ")";
             out_ << "\n";
         }
         const long long flagged = check.Flagged();
@@ -212,6 +237,7 @@ public:
         out_ << "],\n\"installed\": [";
         const NameTree &machine = check.machine;
         const std::vector<std::string> folders = FolderPaths(machine, codePage_);
+        DiscPaths discPaths(*image_.disc);
         bool first = true;
         for (size_t node = 1; node < machine.size(); ++node) {
             const TreeNode &n = machine[node];
@@ -220,7 +246,7 @@ public:
             const std::string path = n.folder ? folders[node] : folders[n.parent] + Utf8(n.name, codePage_);
             ordered_json item = {{"path", path}, {"folder", n.folder}};
             if (!machine[node].folder) {
-                item["from"] = image_.disc->PathOf(machine[node].from);
+                item["from"] = discPaths.Of(machine[node].from);
                 item["line"] = machine[node].line;
             }
             out_ << (first ? "\n  " : ",\n  ") << Dump(item);
@@ -273,6 +299,7 @@ std::vector<std::string> FolderPaths(const NameTree &machine, int codePage)
     }
     return paths;
 }
+
 
 std::unique_ptr<CheckReport> MakeTextCheckReport(std::ostream &out, const CheckedImage &image, int codePage)
 {

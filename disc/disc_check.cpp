@@ -8,6 +8,7 @@
 #include "disc_plan.h"
 #include "htm_names.h"
 #include "list_file.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -40,6 +41,31 @@ const FindingText &Text(FindingKind kind)
     return kFindings[0];
 }
 
+// An AUTORUN.INF in UTF-16 (little-endian, with its byte-order mark) as
+// code-page bytes, as an ANSI program such as Kestrin is handed its
+// commands: "?" for a character the code page lacks. Any other file is
+// code-page bytes already.
+std::string AutorunInCodePage(const std::string &file, int codePage)
+{
+    if (file.size() < 2 || file.compare(0, 2, "\xFF\xFE") != 0)
+        return file;
+    std::string bytes, one, problem;
+    for (size_t i = 2; i + 1 < file.size(); i += 2) {
+        char32_t c = static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8;
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < file.size()) {
+            const char32_t low = static_cast<unsigned char>(file[i + 2]) | static_cast<unsigned char>(file[i + 3]) << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        std::string utf8;
+        AppendUtf8(utf8, c);
+        bytes += ConvertToCodePage(utf8, codePage, &one, &problem) ? one : "?";
+    }
+    return bytes;
+}
+
 // A drive letter and a colon: a path the disc's root does not resolve.
 bool NamesDrive(const std::string &path)
 {
@@ -57,7 +83,9 @@ public:
     {
         if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
             return kNoNode;
-        return finder_.Find(CodePageToUtf8(path, codePage_));
+        // An ASCII path is its own UTF-8: no copy.
+        const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
+        return ascii ? finder_.Find(path) : finder_.Find(CodePageToUtf8(path, codePage_));
     }
 
     // A file the menu starts: Windows adds ".exe" to a program named
@@ -171,20 +199,6 @@ private:
     PathFinder finder_;
 };
 
-struct HeldList {
-    const std::string *bytes;
-    size_t offset;
-};
-
-unsigned long ReadHeldList(void *source, unsigned char *block, unsigned long size)
-{
-    HeldList *held = static_cast<HeldList *>(source);
-    const size_t count = std::min<size_t>(size, held->bytes->size() - held->offset);
-    std::memcpy(block, held->bytes->data() + held->offset, count);
-    held->offset += count;
-    return static_cast<unsigned long>(count);
-}
-
 class Checker {
 public:
     Checker(const NameTree &disc, const ReadDiscFile &read, int codePage, DiscCheck &check)
@@ -210,7 +224,7 @@ public:
             check_.findings.push_back({FindingKind::UnreadableFile, "", 0, check_.autorunPath, why});
             return;
         }
-        for (const AutorunKey &key : ReadAutorun(bytes))
+        for (const AutorunKey &key : ReadAutorun(AutorunInCodePage(bytes, codePage_)))
             CheckKey(key);
     }
 
@@ -235,19 +249,18 @@ public:
 
     void CheckList(CheckedList &list, CheckSink &sink)
     {
-        sink.ListBegin(list);
         std::string bytes;
         // Held whole: no larger than the preview reads.
         if (list.node != kNoNode && disc_[list.node].size > kListSizeLimit)
             list.unreadable = "more than 256 MiB, larger than any real list";
         else if (list.node != kNoNode && !read_(list.node, &bytes, &list.unreadable) && list.unreadable.empty())
             list.unreadable = "cannot be read";
+        sink.ListBegin(list);
         if (list.node != kNoNode && list.unreadable.empty()) {
             const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
             check_.machine.Reserve(check_.machine.size() + lines);
-            HeldList held{&bytes, 0};
             Finding finding;
-            list.end = PreviewCopyList(ReadHeldList, &held, [&](const EntryPreview &entry) {
+            list.end = PreviewCopyList(bytes, [&](const EntryPreview &entry) {
                 list.tally.Count(entry);
                 const bool found = Install(entry, list.name, &finding);
                 list.findings += found;

@@ -18,7 +18,7 @@ enum class FindingKind {
     MissingProgram,       // a menu command starts a program the disc lacks
     MissingIcon,          // icon= names a file the disc lacks
     MissingList,          // a list to install is not on the disc
-    UnreadableFile,       // a file the check reads cannot be read from the image
+    UnreadableFile,       // AUTORUN.INF cannot be read from the image
     MissingDocument,      // a relative "$" item the disc lacks
     MissingSource,        // a list entry's source is not on the disc
     SourceIsFolder,       // it names a folder
@@ -28,7 +28,7 @@ enum class FindingKind {
 };
 
 struct Finding {
-    FindingKind kind;
+    FindingKind kind = FindingKind::MissingSource;
     std::string where;  // the AUTORUN.INF key, or the list's name
     long long line = 0; // the line in that file
     std::string name;   // the path named; code-page bytes
@@ -76,6 +76,7 @@ public:
     // The menu is read and each list looked for: check.menu, check.findings
     // and the lists' names are known.
     virtual void MenuChecked(const DiscCheck &check) = 0;
+    // The list is read, or known not to be (list.node, list.unreadable).
     virtual void ListBegin(const CheckedList &list) = 0;
     // finding: null when the entry's copy lands or no copy is tried.
     virtual void Entry(const CheckedList &list, const EntryPreview &entry, const Finding *finding) = 0;

@@ -1,6 +1,7 @@
 #include "disc_plan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -113,7 +114,7 @@ std::string CheckWindowsName(const std::string &name)
     for (unsigned char c : name) {
         if (c < 0x20)
             return "a control character in the name";
-        if (std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos)
+        if (std::strchr("\\/:*?\"<>|", c) != nullptr)  // c is not 0: control bytes are out above
             return std::string("the character ") + static_cast<char>(c) +
                    " cannot stand in a Windows name";
     }

@@ -9,7 +9,10 @@
 #include "image_reader.h"
 #include "name_tree.h"
 
-// Empty on success, else the one problem that stopped it. DIR must be
-// missing or empty, so that nothing there is mistaken for the install.
+// Why dir cannot take an install tree: it must be missing or empty, so that
+// nothing there is mistaken for the install. Empty when it can.
+std::string InstallTreeFolderProblem(const std::string &dir);
+
+// Empty on success, else the one problem that stopped it.
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
                              int codePage);

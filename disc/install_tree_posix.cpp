@@ -49,12 +49,21 @@ std::string CopyOut(const DiscImage &image, size_t discNode, const std::string &
 
 }  // namespace
 
-std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
-                             int codePage)
+std::string InstallTreeFolderProblem(const std::string &dir)
 {
     std::error_code error;
     if (std::filesystem::exists(dir, error) && !std::filesystem::is_empty(dir, error))
         return dir + ": is not empty; the install tree goes into a new or empty folder";
+    return "";
+}
+
+std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
+                             int codePage)
+{
+    const std::string problem = InstallTreeFolderProblem(dir);
+    if (!problem.empty())
+        return problem;
+    std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error)
         return dir + ": cannot be made: " + error.message();

@@ -392,11 +392,16 @@ unsigned long ReadHeldBytes(void *source, unsigned char *block, unsigned long si
 
 }  // namespace
 
+ListEnd PreviewCopyList(const std::string &bytes, const std::function<bool(const EntryPreview &)> &onEntry)
+{
+    HeldBytes held{&bytes, 0};
+    return PreviewCopyList(ReadHeldBytes, &held, onEntry);
+}
+
 ListPreview PreviewCopyList(const std::string &bytes)
 {
     ListPreview preview;
-    HeldBytes held{&bytes, 0};
-    preview.end = PreviewCopyList(ReadHeldBytes, &held, [&](const EntryPreview &entry) {
+    preview.end = PreviewCopyList(bytes, [&](const EntryPreview &entry) {
         preview.entries.push_back(entry);
         return true;
     });

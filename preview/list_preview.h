@@ -84,3 +84,6 @@ struct ListPreview {
     bool flagged() const;
 };
 ListPreview PreviewCopyList(const std::string &bytes);
+
+// A list held in memory, read as it is, each entry handed on as it is read.
+ListEnd PreviewCopyList(const std::string &bytes, const std::function<bool(const EntryPreview &)> &onEntry);

@@ -311,6 +311,7 @@ TEST_F(CheckCli, TheInstallTreeGoesOnlyIntoANewOrEmptyFolder)
     Write(work / "full" / "old.txt", "old");
     const Result result = Check({(work / "disc.iso").string(), "--install-tree", (work / "full").string()});
     EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");  // refused before the check
     EXPECT_NE(result.err.find("is not empty"), std::string::npos) << result.err;
     EXPECT_EQ(Tree(work / "full").size(), 1u);
 }

@@ -142,7 +142,11 @@ struct FakeDisc {
                 for (const Finding &f : check.findings)
                     Add(f);
             }
-            void ListBegin(const CheckedList &) override {}
+            void ListBegin(const CheckedList &list) override
+            {
+                if (!list.unreadable.empty())
+                    findings.push_back("unreadable " + list.name + " " + list.unreadable);
+            }
             void Entry(const CheckedList &, const EntryPreview &, const Finding *f) override
             {
                 if (f)
@@ -282,10 +286,33 @@ TEST(DiscCheck, AListTheImageCannotGiveIsFlagged)
     FakeDisc disc;
     disc.File("L.LST", "A.TXT C:\\A.TXT\r\n");
     disc.unreadable.insert(disc.tree.Child(0, "L.LST"));
-    const DiscCheck check = disc.Check({"L.LST"});
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({"L.LST"}, &findings);
     ASSERT_EQ(check.lists.size(), 1u);
-    EXPECT_EQ(check.lists[0].unreadable, "a read error");
+    EXPECT_EQ(findings, std::vector<std::string>{"unreadable L.LST a read error"});  // told when it begins
     EXPECT_EQ(check.Flagged(), 1);
+}
+
+TEST(DiscCheck, AUtf16AutorunIsReadInTheCodePage)
+{
+    // "[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst \u65E5" in UTF-16 with its mark.
+    std::string inf = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[autorun]\nopen=Kestrin.exe &Caf\u00E9.lst\nicon=\u65E5.ico\n")) {
+        inf += static_cast<char>(c & 0xFF);
+        inf += static_cast<char>(c >> 8);
+    }
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", inf);
+    disc.File("KESTRIN.EXE");
+    disc.File("CAF\xC3\x89.LST");  // É: found only by its own spelling
+    disc.File("caf\xC3\xA9.lst", "A.TXT C:\\A.TXT\r\n");
+    disc.File("A.TXT");
+    std::vector<std::string> findings;
+    const DiscCheck check = disc.Check({}, &findings);
+    ASSERT_EQ(check.lists.size(), 1u);
+    EXPECT_EQ(check.lists[0].name, "Caf\xE9.lst");  // code page 1252 bytes, as Kestrin is handed them
+    EXPECT_EQ(check.lists[0].tally.copies, 1);
+    EXPECT_EQ(findings, std::vector<std::string>{"missing-icon icon 3 ?.ico"});  // 日 has no byte in 1252
 }
 
 TEST(DiscCheck, AListNamedTwiceIsCheckedOnce)
