@@ -237,7 +237,9 @@ int ParseOptions(int argc, const char *const *argv, Options *options, std::ostre
     app.add_flag("--quiet", options->quiet, "No progress and no summary");
     app.set_version_flag("--version", std::string("kestrin-disc ") + KESTRIN_VERSION);
     app.footer("kestrin-disc check IMAGE ...: show what a finished image installs, and flag what goes "
-               "wrong (kestrin-disc check --help).");
+               "wrong (kestrin-disc check --help).\n"
+               "kestrin-disc try IMAGE ...: run the image's menu under Wine and compare what lands with "
+               "check (kestrin-disc try --help).");
     try {
         app.parse(argc, argv);
         if (options->image.empty() && !options->dryRun)
