@@ -86,9 +86,12 @@ public:
     }
 
     // An image of folder made by xorriso's mkisofs emulation with flags.
+    // The fixtures' names are UTF-8 whatever the locale the tests run in
+    // (none, on a fresh machine): without -input-charset, xorriso would take
+    // them in the locale's charset and spoil the Joliet names.
     static void Xorriso(const fs::path &folder, const fs::path &image, const std::string &flags)
     {
-        const std::string command = "xorriso -as mkisofs -quiet " + flags + " -o '" + image.string() + "' '" +
+        const std::string command = "xorriso -as mkisofs -quiet -input-charset UTF-8 " + flags + " -o '" + image.string() + "' '" +
                                     folder.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
