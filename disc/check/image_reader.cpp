@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "volume_descriptor.h"
+#include "iso_status.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN yes
 extern "C" {
@@ -17,12 +18,6 @@ extern "C" {
 }
 
 namespace {
-
-std::string Describe(int status)
-{
-    const char *text = iso_error_to_msg(status);
-    return text ? text : "error " + std::to_string(status);
-}
 
 IsoReadOpts *WindowsReadOptions()
 {
@@ -171,7 +166,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
     iso_set_local_charset(const_cast<char *>("UTF-8"), 0);
     const int status = Import(path, &h.image, &disc->joliet_);
     if (status < 0) {
-        *why = "an ISO 9660 image that cannot be read (libisofs: " + Describe(status) + ")";
+        *why = "an ISO 9660 image that cannot be read (libisofs: " + DescribeIsoStatus(status) + ")";
         return nullptr;
     }
     h.nodes.push_back(nullptr);
@@ -204,14 +199,14 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
     IsoStream *stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(handle));
     int status = iso_stream_open(stream);
     if (status < 0) {
-        *why = Describe(status);
+        *why = DescribeIsoStatus(status);
         return false;
     }
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         const int n = iso_stream_read(stream, buffer.data(), buffer.size());
         if (n < 0) {
-            *why = Describe(n);
+            *why = DescribeIsoStatus(n);
             iso_stream_close(stream);
             return false;
         }

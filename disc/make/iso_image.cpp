@@ -1,6 +1,7 @@
 #include "iso_image.h"
 
 #include "disc_names.h"
+#include "iso_status.h"
 #include "staged_stream.h"
 
 #include <unistd.h>
@@ -30,12 +31,6 @@ std::vector<std::string> TakeMessages()
     while (iso_obtain_msgs(const_cast<char *>("SORRY"), &code, &imageId, text, severity) > 0)
         messages.push_back(std::string("libisofs: ") + severity + ": " + text);
     return messages;
-}
-
-std::string Describe(int status)
-{
-    const char *text = iso_error_to_msg(status);
-    return text ? text : "error " + std::to_string(status);
 }
 
 // A file of the disc given as bytes held in memory.
@@ -147,7 +142,7 @@ int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::st
     const int status =
         AddLocalFile(image, root, discName, listed.path, listed.size, listed.modified, seam, problems);
     if (status < 0)
-        *why = Describe(status);
+        *why = DescribeIsoStatus(status);
     return status;
 }
 
@@ -172,7 +167,7 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
             status = AddLocalFile(image, parent, name, local, item.size, item.modified, seam, reading);
         }
         if (status < 0)
-            problems.push_back(local + ": " + Describe(status));
+            problems.push_back(local + ": " + DescribeIsoStatus(status));
     }
     for (const char *program : kKitPrograms) {
         const std::string local = sources.programs + "/" + program;
@@ -182,11 +177,11 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
     }
     int status = AddMemoryFile(image, root, kInstallListName, plan.installList);
     if (status < 0)
-        problems.push_back(std::string(kInstallListName) + ": " + Describe(status));
+        problems.push_back(std::string(kInstallListName) + ": " + DescribeIsoStatus(status));
     if (!plan.autorun.empty()) {
         status = AddMemoryFile(image, root, kAutorunName, plan.autorun);
         if (status < 0)
-            problems.push_back(std::string(kAutorunName) + ": " + Describe(status));
+            problems.push_back(std::string(kAutorunName) + ": " + DescribeIsoStatus(status));
     }
     return problems;
 }
@@ -256,7 +251,7 @@ std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::stri
     if (options)
         iso_write_opts_free(options);
     if (status < 0)
-        return {"the image cannot be made: " + Describe(status)};
+        return {"the image cannot be made: " + DescribeIsoStatus(status)};
     std::vector<std::string> problems;
     CopyImageBlocks(source, fd, imageName, progress, &problems);
     source->free_data(source);
