@@ -1,5 +1,8 @@
 #include "iso_status.h"
 
+// libisofs.h uses the fixed-width integer types without including them.
+#include <cstdint>
+
 #define LIBISOFS_WITHOUT_LIBBURN yes
 extern "C" {
 #include <libisofs/libisofs.h>
