@@ -4,7 +4,6 @@ void StartCopyList(CopyListReader *list, ReadCopyListBlock *readBlock, void *sou
 {
     list->readBlock = readBlock;
     list->source = source;
-    list->observe = 0;
     list->finished = false;
     list->next = 0;
     list->count = 0;
@@ -14,20 +13,18 @@ void FinishCopyList(CopyListReader *list)
 {
     list->readBlock = 0;
     list->source = 0;
-    list->observe = 0;
     list->finished = true;
     list->next = 0;
     list->count = 0;
 }
 
-void ObserveCopyList(CopyListReader *list, ObserveCopyListByte *observe, void *observer)
+unsigned long CountConsumedInBlock(const CopyListReader *list)
 {
-    list->observe = observe;
-    list->observer = observer;
+    return list->next;
 }
 
 // Consumes the next byte that passes the text filter into *c; false at the end
-// of the data, which is final. The observer sees every byte consumed.
+// of the data, which is final.
 static bool ReadFilteredByte(CopyListReader *list, unsigned char *c)
 {
     for (;;) {
@@ -38,8 +35,6 @@ static bool ReadFilteredByte(CopyListReader *list, unsigned char *c)
                 return false;
         }
         unsigned char byte = list->block[list->next++];
-        if (list->observe)
-            list->observe(list->observer, byte);
         if (byte == 0x1A)
             return false;
         if (byte != '\r') {

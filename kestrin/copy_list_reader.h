@@ -17,26 +17,24 @@ const unsigned kCopyListFieldSize = kCopyListFieldLength + 1;  // with its NUL
 // end of the list or on a read error.
 typedef unsigned long ReadCopyListBlock(void *source, unsigned char *block, unsigned long size);
 
-// Sees each byte the reader consumes, once and in order, before the filter
-// judges it: the CR bytes it drops and the 0x1A that ends the data included.
-// What a caller may observe of a read; Kestrin itself observes nothing.
-typedef void ObserveCopyListByte(void *observer, unsigned char byte);
-
 struct CopyListReader {
     ReadCopyListBlock *readBlock;
     void *source;
-    ObserveCopyListByte *observe;  // 0 when nothing observes
-    void *observer;
     bool finished;  // the list status: once a field read meets the end
     unsigned long next, count;  // the unread bytes are block[next..count)
     unsigned char block[1024];
 };
 
-// Makes list ready to read from source through readBlock, unobserved.
+// Makes list ready to read from source through readBlock.
 void StartCopyList(CopyListReader *list, ReadCopyListBlock *readBlock, void *source);
 
-// Hands every byte that list consumes from now on to observe.
-void ObserveCopyList(CopyListReader *list, ObserveCopyListByte *observe, void *observer);
+// What a caller may observe of a read, at no cost to Kestrin, which observes
+// nothing. The reader holds one block: it asks readBlock for the next only
+// once it has consumed every byte of the last. This tells how many bytes of
+// the block last read it has consumed so far, the CR bytes the filter drops
+// and the 0x1A that ends the data included. A caller that wraps readBlock
+// and asks after each entry knows every byte that each entry consumed.
+unsigned long CountConsumedInBlock(const CopyListReader *list);
 
 // Marks list finished without reading anything: the list cannot be opened.
 void FinishCopyList(CopyListReader *list);

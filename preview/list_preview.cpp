@@ -71,8 +71,8 @@ bool IsDriveForm(const std::string &text)
     return letter >= 'A' && letter <= 'Z' && text[1] == ':' && text[2] == '\\';
 }
 
-// What the reader's bytes tell of one entry beyond its two fields, seen
-// through the reader's observer as it consumes them.
+// What the reader's bytes tell of one entry beyond its two fields, seen as
+// the reader consumes them.
 struct EntryBytes {
     long long line = 0;           // the line its first byte stands on
     bool atLineStart = false;     // that byte starts a line
@@ -82,15 +82,17 @@ struct EntryBytes {
     bool loneCr = false;
 };
 
-// Watches every byte Kestrin's reader consumes, and keeps the last block it
-// was handed, so that what follows a Ctrl-Z can be looked at.
+// Watches every byte Kestrin's reader consumes: it hands the reader its
+// blocks and keeps a copy of the last, and after each entry it looks at what
+// the reader consumed of that block since (CountConsumedInBlock). The copy
+// also shows what follows a Ctrl-Z.
 struct ListWatch {
     ReadCopyListBlock *read;
     void *source;
     unsigned char block[1024];
     unsigned long blockCount = 0;
-    unsigned long long consumed = 0;    // bytes the reader consumed, in all
-    unsigned long long blockStart = 0;  // consumed when block was read
+    unsigned long blockSeen = 0;      // block[0..blockSeen) has been looked at
+    unsigned long long consumed = 0;  // bytes the reader consumed, in all
 
     long long lineFeeds = 0;
     unsigned long long lineStart = 0;  // consumed where the last line starts: the list starts one
@@ -108,13 +110,48 @@ struct ListWatch {
         pendingCr = plainText = false;
     }
 
-    void See(unsigned char b)
+    // Looks at what the reader consumed of the block up to consumedInBlock.
+    void SeeUpTo(unsigned long consumedInBlock)
     {
-        ++consumed;
-        // Most bytes are text inside an entry: nothing to note.
-        if (b > 0x1A && plainText)
-            return;
-        SeeAnyByte(b);
+        consumedInBlock = std::min(consumedInBlock, blockCount);
+        if (consumedInBlock > blockSeen)
+            See(block + blockSeen, consumedInBlock - blockSeen);
+        blockSeen = consumedInBlock;
+    }
+
+    void See(const unsigned char *bytes, unsigned long count)
+    {
+        const unsigned long long runStart = consumed;
+        unsigned long i = 0;
+        for (;;) {
+            // Most bytes are text inside an entry: nothing to note.
+            if (plainText)
+                i = SkipText(bytes, i, count);
+            if (i == count)
+                break;
+            consumed = runStart + i + 1;
+            SeeAnyByte(bytes[i++]);
+        }
+        consumed = runStart + count;
+    }
+
+    // The index of the first byte from i on that is a line end, a control
+    // byte or Ctrl-Z, or count when there is none. Every byte of a list
+    // passes here, so it looks at eight at a time: a word holds a byte below
+    // 0x1B exactly when (word - 0x1B in each byte) & ~word & 0x80 in each
+    // byte is not zero.
+    static unsigned long SkipText(const unsigned char *bytes, unsigned long i, unsigned long count)
+    {
+        const unsigned long long ones = 0x0101010101010101ull;
+        for (; i + 8 <= count; i += 8) {
+            unsigned long long word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word - ones * 0x1B) & ~word & ones * 0x80)
+                break;
+        }
+        while (i < count && bytes[i] > 0x1A)
+            ++i;
+        return i;
     }
 
     void SeeAnyByte(unsigned char b)
@@ -146,18 +183,16 @@ struct ListWatch {
     }
 };
 
-void SeeByte(void *watch, unsigned char byte)
-{
-    static_cast<ListWatch *>(watch)->See(byte);
-}
-
+// The reader asks for a block only once it has consumed the last whole: the
+// rest of that block belongs to the entry being read.
 unsigned long ReadWatched(void *watched, unsigned char *block, unsigned long size)
 {
     ListWatch *watch = static_cast<ListWatch *>(watched);
+    watch->SeeUpTo(watch->blockCount);
     const unsigned long count = watch->read(watch->source, block, size);
     watch->blockCount = std::min<unsigned long>(count, sizeof watch->block);
+    watch->blockSeen = 0;
     std::memcpy(watch->block, block, watch->blockCount);
-    watch->blockStart = watch->consumed;
     return count;
 }
 
@@ -172,7 +207,7 @@ bool IsIdleAfterCtrlZ(unsigned char byte)
 // done something; reads on only as far as it must to tell.
 bool MoreAfterCtrlZ(const ListWatch &watch)
 {
-    for (unsigned long i = static_cast<unsigned long>(watch.consumed - watch.blockStart); i < watch.blockCount; ++i)
+    for (unsigned long i = watch.blockSeen; i < watch.blockCount; ++i)
         if (!IsIdleAfterCtrlZ(watch.block[i]))
             return true;
     unsigned char block[1024];
@@ -188,7 +223,10 @@ bool MoreAfterCtrlZ(const ListWatch &watch)
 
 bool OnlyBlanksAndLineFeeds(const std::string &text)
 {
-    return text.find_first_not_of(" \n") == std::string::npos;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            return false;
+    return true;
 }
 
 // Blanks and line ends alone (the end of the list after its last line end, a
@@ -242,19 +280,29 @@ const FieldTrap kFieldTraps[] = {
     {ListTrap::LoneCr, [](const EntryPreview &, const EntryBytes &b) { return b.loneCr; }},
 };
 
+// Two backslashes in a row that do not start the text (those name a share).
+// A plain loop: destinations are short, and this runs for every entry.
+bool HasDoubledBackslashAfterStart(const std::string &text)
+{
+    for (size_t i = 2; i < text.size(); ++i)
+        if (text[i] == '\\' && text[i - 1] == '\\')
+            return true;
+    return false;
+}
+
 // The destination's form, and the folder step as Kestrin's own split makes it.
 void DescribeDestination(EntryPreview &entry)
 {
     const std::string &destination = entry.destination;
     if (destination.empty())
         return;
-    if (destination.compare(0, 2, "\\\\") == 0)
+    if (destination.size() >= 2 && destination[0] == '\\' && destination[1] == '\\')
         entry.traps.push_back(ListTrap::NetworkDestination);
     else if (!IsDriveForm(destination))
         entry.traps.push_back(ListTrap::RelativeDestination);
     if (destination.back() == '\\')
         entry.traps.push_back(ListTrap::DestinationEndsWithBackslash);
-    if (destination.find("\\\\", 1) != std::string::npos)
+    if (HasDoubledBackslashAfterStart(destination))
         entry.traps.push_back(ListTrap::DoubledBackslashes);
 
     const unsigned length = FindFolderPartLength(destination.c_str());
@@ -334,7 +382,6 @@ ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
     watch.source = source;
     CopyListReader list;
     StartCopyList(&list, ReadWatched, &watch);
-    ObserveCopyList(&list, SeeByte, &watch);
 
     EntryPreview entry;
     while (!list.finished) {
@@ -342,6 +389,7 @@ ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
         char sourceField[kCopyListFieldSize];
         char destinationField[kCopyListFieldSize];
         ReadCopyListEntry(&list, sourceField, destinationField);
+        watch.SeeUpTo(CountConsumedInBlock(&list));
         if (DescribeEntry(sourceField, destinationField, watch.entry, entry) && !onEntry(entry))
             return {};
     }

@@ -153,36 +153,53 @@ void Write(std::ostream &out, const std::string &piece)
     out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
 }
 
-// Renders entries one after the other into one buffer that only grows, and
-// writes each to the stream as soon as it is rendered.
+// Renders entries one after the other into one buffer, and writes it to the
+// stream only when the next entry might not fit: a few large writes, which
+// the C library passes straight on, instead of a small one for each entry.
 class EntryBuffer {
 public:
+    explicit EntryBuffer(std::ostream &out) : out_(out), buffer_(kChunk) {}
+
     template <typename Put>
-    void Write(std::ostream &out, size_t most, Put put)
+    void Add(size_t most, Put put)
     {
-        if (buffer_.size() < most)
-            buffer_.resize(most);
-        const char *end = put(buffer_.data());
-        out.write(buffer_.data(), end - buffer_.data());
+        if (buffer_.size() - used_ < most) {
+            Flush();
+            if (buffer_.size() < most)
+                buffer_.resize(most);
+        }
+        used_ = static_cast<size_t>(put(buffer_.data() + used_) - buffer_.data());
+    }
+
+    void Flush()
+    {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
 
 private:
+    static const size_t kChunk = 256 * 1024;
+    std::ostream &out_;
     std::vector<char> buffer_;
+    size_t used_ = 0;
 };
 
 class TextListReport : public ListReport {
 public:
-    explicit TextListReport(std::ostream &out) : out_(out) {}
+    explicit TextListReport(std::ostream &out) : out_(out), buffer_(out) {}
 
     void Begin(const std::string &) override {}
 
     void Entry(const EntryPreview &entry) override
     {
-        buffer_.Write(out_, MostEntryTextSize(entry), [&](char *at) { return PutEntryText(at, entry); });
+        buffer_.Add(MostEntryTextSize(entry), [&](char *at) { return PutEntryText(at, entry); });
     }
+
+    void Flush() override { buffer_.Flush(); }
 
     void End(const ListTally &tally, const ListEnd &end) override
     {
+        buffer_.Flush();
         std::string text;
         if (end.ctrlZBeforeEnd)
             text += "line " + std::to_string(end.ctrlZLine) + ": ! " +
@@ -203,7 +220,7 @@ private:
 
 class JsonListReport : public ListReport {
 public:
-    explicit JsonListReport(std::ostream &out) : out_(out) {}
+    explicit JsonListReport(std::ostream &out) : out_(out), buffer_(out) {}
 
     void Begin(const std::string &file) override
     {
@@ -216,14 +233,17 @@ public:
     void Entry(const EntryPreview &entry) override
     {
         const bool first = entries_++ == 0;
-        buffer_.Write(out_, MostEntryJsonSize(entry) + 8, [&](char *at) {
+        buffer_.Add(MostEntryJsonSize(entry) + 8, [&](char *at) {
             at = first ? PutPlain(at, "\n    ") : PutPlain(at, ",\n    ");
             return PutEntryJson(at, entry);
         });
     }
 
+    void Flush() override { buffer_.Flush(); }
+
     void End(const ListTally &tally, const ListEnd &end) override
     {
+        buffer_.Flush();
         std::string json = entries_ == 0 ? "],\n" : "\n  ],\n";
         json += "  \"listTraps\": [";
         if (end.ctrlZBeforeEnd) {

@@ -19,13 +19,16 @@ void AppendEntryText(std::string &text, const EntryPreview &entry);
 void AppendEntryJson(std::string &json, const EntryPreview &entry);
 
 // A whole report, written to its stream piece by piece: Begin once, Entry
-// for each entry as soon as it is known, End once after the last. Nothing is
-// held back, so a report of any length takes memory that does not grow.
+// for each entry as soon as it is known, End once after the last. Entries
+// are gathered into writes of about 256 KiB, so a report of any length takes
+// memory that does not grow; Flush writes what is gathered, for a report cut
+// short.
 class ListReport {
 public:
     virtual ~ListReport() = default;
     virtual void Begin(const std::string &file) = 0;
     virtual void Entry(const EntryPreview &entry) = 0;
+    virtual void Flush() = 0;
     virtual void End(const ListTally &tally, const ListEnd &end) = 0;
 };
 

@@ -50,6 +50,7 @@ int ReportList(const std::string &path, bool json, std::ostream &out, std::ostre
         return output.Good();
     });
     if (!file.error.empty()) {
+        report->Flush();
         out.flush();
         return CannotRead(path, file.error, err);
     }

@@ -41,12 +41,29 @@ char *PutVisibleCode(char *at, unsigned char c)
     }
 }
 
+// Whether any byte takes a code in the visible form. Most texts have none:
+// a loop without branches, which the compiler turns into vector compares.
+bool AnyCoded(const std::string &bytes)
+{
+    bool any = false;
+    for (unsigned char c : bytes)
+        any |= (c < 0x20) | (c >= 0x7F) | (c == '<');
+    return any;
+}
+
 // The visible form, its quotes and backslashes escaped when it is to stand
 // in a JSON string (it holds no other byte that JSON escapes). *coded tells
 // whether any byte took a code: where none did, the visible and the Latin-1
 // forms agree.
 char *PutVisibleForm(char *at, const std::string &bytes, bool inJson, bool *coded)
 {
+    // Outside JSON, most texts are copied as they are. Inside, quotes and
+    // backslashes (one in every few bytes of a path) leave no long runs to
+    // copy, and the one loop below is the faster.
+    if (!inJson && !AnyCoded(bytes)) {
+        *coded = false;
+        return PutPlain(at, bytes.data(), bytes.size());
+    }
     bool anyCoded = false;
     for (unsigned char c : bytes) {
         switch (kByteKinds.of[c]) {

@@ -134,44 +134,60 @@ TEST(CopyListReader, TakesAReadErrorAsTheEnd)
     EXPECT_EQ(ReadAll(bytes, 1024, 0), (Entries{{"", ""}}));
 }
 
-void KeepByte(void *seen, unsigned char byte)
+// A caller that wraps the block reader: it keeps each block and checks that
+// the reader had consumed the last one whole before asking for it.
+struct WatchedList {
+    MemoryList memory;
+    const CopyListReader *list = nullptr;
+    std::string before;  // the blocks before the last
+    std::string last;
+
+    // The bytes the reader consumed so far, as the caller can tell them.
+    std::string Consumed() const { return before + last.substr(0, CountConsumedInBlock(list)); }
+};
+
+unsigned long ReadWatchedBlock(void *source, unsigned char *block, unsigned long size)
 {
-    static_cast<std::string *>(seen)->push_back(static_cast<char>(byte));
+    WatchedList *watched = static_cast<WatchedList *>(source);
+    EXPECT_EQ(CountConsumedInBlock(watched->list), watched->last.size()) << "a block left unconsumed";
+    watched->before += watched->last;
+    const unsigned long count = ReadMemoryBlock(&watched->memory, block, size);
+    watched->last.assign(reinterpret_cast<const char *>(block), count);
+    return count;
 }
 
-// What a caller may observe: each byte the reader consumes, once, in order
-// and before the entry it belongs to is handed back; the CR bytes it drops
-// and the Ctrl-Z that ends the data included, nothing after that Ctrl-Z.
-TEST(CopyListReader, HandsEachConsumedByteToItsObserver)
+// What a caller may observe: each byte the reader consumes, in order, by the
+// time the entry it belongs to is handed back; the CR bytes it drops and the
+// Ctrl-Z that ends the data included, nothing after that Ctrl-Z.
+TEST(CopyListReader, TellsACallerEachByteItConsumed)
 {
     for (size_t chunk : {size_t(1), size_t(7), size_t(1024)}) {
         SCOPED_TRACE(chunk);
-        MemoryList memory{"a b\r\n\rc d\n\x1A" "e f\n", chunk, std::string::npos};
+        WatchedList watched{{"a b\r\n\rc d\n\x1A" "e f\n", chunk, std::string::npos}};
         CopyListReader list;
-        StartCopyList(&list, ReadMemoryBlock, &memory);
-        std::string seen;
-        ObserveCopyList(&list, KeepByte, &seen);
+        watched.list = &list;
+        StartCopyList(&list, ReadWatchedBlock, &watched);
         char source[kCopyListFieldSize];
         char destination[kCopyListFieldSize];
         for (const char *upTo : {"a b\r\n", "a b\r\n\rc d\n", "a b\r\n\rc d\n\x1A"}) {
             ReadCopyListEntry(&list, source, destination);
-            EXPECT_EQ(seen, upTo);
+            EXPECT_EQ(watched.Consumed(), upTo);
         }
         EXPECT_TRUE(list.finished);
     }
     for (const ReaderCase &c : kReaderCases) {
         SCOPED_TRACE(c.what);
-        MemoryList memory{c.bytes, 3, std::string::npos};
+        WatchedList watched{{c.bytes, 3, std::string::npos}};
         CopyListReader list;
-        StartCopyList(&list, ReadMemoryBlock, &memory);
-        std::string seen;
-        ObserveCopyList(&list, KeepByte, &seen);
+        watched.list = &list;
+        StartCopyList(&list, ReadWatchedBlock, &watched);
         while (!list.finished) {
             char source[kCopyListFieldSize];
             char destination[kCopyListFieldSize];
             ReadCopyListEntry(&list, source, destination);
         }
-        EXPECT_EQ(seen, c.bytes.substr(0, c.bytes.find('\x1A') + (c.bytes.find('\x1A') != std::string::npos)));
+        const size_t ctrlZ = c.bytes.find('\x1A');
+        EXPECT_EQ(watched.Consumed(), c.bytes.substr(0, ctrlZ + (ctrlZ != std::string::npos)));
     }
 }
 

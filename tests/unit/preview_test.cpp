@@ -164,6 +164,38 @@ TEST(PreviewList, ShowsWhatEachEntryDoes)
     EXPECT_EQ(last.copy, CopyOutcome::MustFail);
 }
 
+// The bytes that make a trap or end a line are seen at any offset in a run
+// of text, and bytes just above them (0x1B) are text: the preview skips
+// plain text several bytes at a time.
+TEST(PreviewList, SeesEveryByteThatMattersWhereverItFalls)
+{
+    const struct {
+        const char *what;
+        std::string byte;
+        std::vector<ListTrap> traps;  // of the first entry
+        bool ctrlZBeforeEnd;
+    } cases[] = {
+        {"a NUL", std::string(1, '\0'), {ListTrap::NulByte}, false},
+        {"a lone CR", "\r", {ListTrap::LoneCr}, false},
+        {"an ESC, which is text", "\x1B", {}, false},
+        {"a Ctrl-Z", "\x1A", {}, true},
+    };
+    for (const auto &c : cases) {
+        for (size_t offset = 0; offset < 20; ++offset) {
+            SCOPED_TRACE(std::string(c.what) + " after " + std::to_string(offset) + " bytes");
+            const ListPreview preview = PreviewCopyList("D\\A.TXT C:\\X\\F" + std::string(offset, 'n') +
+                                                        c.byte + "A.TXT\r\nD\\B.TXT C:\\X\\B.TXT\r\n");
+            ASSERT_FALSE(preview.entries.empty());
+            EXPECT_EQ(preview.entries[0].traps, c.traps);
+            EXPECT_EQ(preview.end.ctrlZBeforeEnd, c.ctrlZBeforeEnd);
+            if (!c.ctrlZBeforeEnd) {
+                ASSERT_EQ(preview.entries.size(), 2u);
+                EXPECT_EQ(preview.entries[1].line, 2);
+            }
+        }
+    }
+}
+
 // The line an entry starts on, and the one a Ctrl-Z stands on, counted
 // across Kestrin's 1,024-byte blocks.
 TEST(PreviewList, NumbersLinesAcrossBlocks)
