@@ -6,6 +6,11 @@
 
 #include "visible_text.h"
 
+std::string Counted(long long count, const char *one, const char *many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 namespace {
 
 // A field in a report: shown between brackets so that blanks at its ends
@@ -204,9 +209,9 @@ public:
         if (end.ctrlZBeforeEnd)
             text += "line " + std::to_string(end.ctrlZLine) + ": ! " +
                     TrapMessage(ListTrap::CtrlZBeforeEnd) + "\n";
-        text += "summary: " + std::to_string(tally.entries) + " entries, " +
-                std::to_string(tally.copies) + " copies attempted, " +
-                std::to_string(tally.flagged) + " entries flagged";
+        text += "summary: " + Counted(tally.entries, "entry", "entries") + ", " +
+                Counted(tally.copies, "copy", "copies") + " attempted, " +
+                Counted(tally.flagged, "entry", "entries") + " flagged";
         if (end.ctrlZBeforeEnd)
             text += ", and the list itself";
         text += tally.Flagged(end) ? "; check the lines flagged with !\n" : "; clean\n";

@@ -11,6 +11,9 @@
 
 #include "list_preview.h"
 
+// "1 entry", "2 entries": a count with its noun in the number it needs.
+std::string Counted(long long count, const char *one, const char *many);
+
 // One entry as text: its line and fields, the folders made, the copy, and a
 // line for each trap, marked with "!".
 void AppendEntryText(std::string &text, const EntryPreview &entry);

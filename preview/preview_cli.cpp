@@ -100,8 +100,11 @@ int ReportWalk(const std::string &folder, const std::string &kestrinFolder, bool
 
 int RunPreview(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
 {
+    // Named, so that the help shows the program's name, not the path it was
+    // started by.
     CLI::App app{"kestrin-preview: see what Kestrin will do before it does it. "
-                 "Changes nothing on disk."};
+                 "Changes nothing on disk.",
+                 "kestrin-preview"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("kestrin-preview ") + KESTRIN_VERSION);
     bool json = false;

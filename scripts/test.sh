@@ -31,27 +31,34 @@ passed=0 failed=0 skipped=0
 } >"$results/builds.txt"
 cat "$results/builds.txt"
 
-# Adds one GoogleTest XML report to the totals; a missing report is a failure.
-count_report() {
-    local report=$1 root tests disabled failures skips
-    if [ ! -f "$report" ]; then
-        echo "no report $report: the test program did not run to its end"
-        failed=$((failed + 1))
-        return
-    fi
-    root=$(grep -o '<testsuites [^>]*>' "$report")
-    attr() { sed -n "s/.* $1=\"\([0-9]*\)\".*/\1/p" <<<"$root"; }
-    tests=$(attr tests) disabled=$(attr disabled) failures=$(attr failures)
-    skips=$(grep -c '<skipped' "$report")
-    passed=$((passed + tests - disabled - failures - skips))
-    failed=$((failed + failures))
-    skipped=$((skipped + skips + disabled))
+# Tests that may be skipped in CI, each with its reason: any other skip is a
+# failure there, since a test that does not run proves nothing. None today.
+allowed_skips=()
+
+# Adds test programs' runs to the totals, failing closed: a missing or
+# cut-off report, or an exit status that is not 0 with no failure reported,
+# is a failure (tests/harness/count_report.py says more). After the pairs,
+# --expect NAME for each test that must have run.
+count_report() {  # report, exit status[, report, exit status ...][, --expect NAME ...]
+    local options=("$@") out name p f s
+    [ "${CI:-}" != true ] || options+=(--ci)
+    for name in "${allowed_skips[@]}"; do options+=(--allow-skip "$name"); done
+    out=$(python3 tests/harness/count_report.py "${options[@]}")
+    sed '$d' <<<"$out"
+    read -r p f s <<<"$(tail -n 1 <<<"$out")"
+    passed=$((passed + ${p:-0})) failed=$((failed + ${f:-1})) skipped=$((skipped + ${s:-0}))
+}
+
+# The exit status that run-windows-tests.sh kept beside a report.
+kept_status() {  # report
+    cat "${1%.xml}.status" 2>/dev/null || echo missing
 }
 
 echo "=== native unit tests (AddressSanitizer, UBSan)"
 for program in build/native/tests/unit/*_tests; do
-    "$program" --gtest_output="xml:$results/$(basename "$program").xml"
-    count_report "$results/$(basename "$program").xml"
+    status=0
+    "$program" --gtest_output="xml:$results/$(basename "$program").xml" || status=$?
+    count_report "$results/$(basename "$program").xml" "$status"
 done
 
 echo "=== fuzz targets, ${FUZZ_SECONDS:-5} s each"
@@ -79,14 +86,16 @@ export KESTRIN_WINE_TEMPLATE=$template
 echo "=== Windows-side tests under Wine, on the 64-bit programs"
 tests/wine/run-windows-tests.sh build/x86_64 "$results/wine-x86_64"
 for report in build/x86_64/test-bin/*_tests.exe; do
-    count_report "$results/wine-x86_64/$(basename "$report" .exe).xml"
+    report=$results/wine-x86_64/$(basename "$report" .exe).xml
+    count_report "$report" "$(kept_status "$report")"
 done
 echo "wine-x86_64/: every Windows-side test, on build/x86_64/bin" >>"$results/builds.txt"
 
 echo "=== kestrin-disc try under Wine, on discs with the 64-bit programs"
-KESTRIN_TRY_PROGRAMS=$PWD/build/x86_64/bin build/native/tests/try/try_wine_tests \
-    --gtest_output="xml:$results/wine-x86_64/try_wine_tests.xml"
-count_report "$results/wine-x86_64/try_wine_tests.xml"
+status=0
+KESTRIN_TRY_PROGRAMS=$PWD/build/x86_64/bin KESTRIN_TRY_BITS=64 build/native/tests/try/try_wine_tests \
+    --gtest_output="xml:$results/wine-x86_64/try_wine_tests.xml" || status=$?
+count_report "$results/wine-x86_64/try_wine_tests.xml" "$status"
 
 # The shipping 32-bit files, with the same tests: one case for each code
 # path, since a 32-bit start costs about a minute where the kernel runs no
@@ -120,26 +129,30 @@ done
 # And try on the shipping disc: its 32-bit Kestrin and Tandel, a start each.
 try_case=Try.TheKitsDiscInstallsWhatCheckSimulates
 mkdir -p "$results/wine-i686"
-GTEST_FILTER=$try_case KESTRIN_TRY_PROGRAMS=$PWD/build/i686/bin build/native/tests/try/try_wine_tests \
-    --gtest_output="xml:$results/wine-i686/try_wine_tests.xml" >"$results/wine-i686-try.log" 2>&1 &
+GTEST_FILTER=$try_case KESTRIN_TRY_PROGRAMS=$PWD/build/i686/bin KESTRIN_TRY_BITS=32 \
+    build/native/tests/try/try_wine_tests --gtest_output="xml:$results/wine-i686/try_wine_tests.xml" \
+    >"$results/wine-i686-try.log" 2>&1 &
 halves+=($!)
+statuses=()
 for pid in "${halves[@]}"; do
-    wait "$pid" || true  # the reports tell what failed
+    status=0
+    wait "$pid" || status=$?
+    statuses+=("$status")
 done
 trap - INT TERM
-ran=0
+# Each half is one run of one program; together they must have run every
+# case, none skipped.
+runs=()
 for half in 0 1; do
-    report=$results/wine-i686/half-$half/program_e2e_tests.xml
     cat "$results/wine-i686-half-$half.log"
-    count_report "$report"
-    ran=$((ran + $(grep -o '<testsuites [^>]*>' "$report" 2>/dev/null | sed -n 's/.* tests="\([0-9]*\)".*/\1/p' || echo 0)))
+    report=$results/wine-i686/half-$half/program_e2e_tests.xml
+    runs+=("$report" "$(kept_status "$report")")
 done
-if [ "$ran" -ne ${#shipping_cases[@]} ]; then
-    echo "not ok - the 32-bit level ran $ran of its ${#shipping_cases[@]} cases"
-    failed=$((failed + 1))
-fi
+expect=()
+for case in "${shipping_cases[@]}"; do expect+=(--expect "$case"); done
+count_report "${runs[@]}" "${expect[@]}"
 cat "$results/wine-i686-try.log"
-count_report "$results/wine-i686/try_wine_tests.xml"
+count_report "$results/wine-i686/try_wine_tests.xml" "${statuses[2]}" --expect "$try_case"
 echo "wine-i686/: ${shipping_cases[*]} $try_case, on build/i686/bin" >>"$results/builds.txt"
 rm -rf "$template"
 

@@ -27,13 +27,22 @@ say() { echo "kestrin-disc: $*" >&2; }
 loader() {  # bits
     if [ "$1" = 32 ]; then echo /usr/lib/wine/wine; else echo "$WINE"; fi
 }
+# What to install, in Debian's words, for each loader.
+install_hint() {  # bits
+    if [ "$1" = 32 ]; then
+        echo "as root: dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" \
+            "(and qemu-user-static where the kernel runs no 32-bit code)"
+    else
+        echo "as root: apt-get install wine wine64"
+    fi
+}
 for bits in 32 64; do
     if [[ " $* " == *" $bits "* ]] && [ ! -x "$(loader $bits)" ]; then
-        say "no $bits-bit Wine: $(loader $bits) is missing (scripts/setup.sh installs it)"
+        say "no $bits-bit Wine: $(loader $bits) is missing; install it $(install_hint $bits)"
         exit 2
     fi
 done
-command -v wineserver >/dev/null || { say "no wineserver: is Wine installed?"; exit 2; }
+command -v wineserver >/dev/null || { say "no wineserver: install it $(install_hint 64)"; exit 2; }
 
 # An interrupted run still ends through stop_wine_prefix (the EXIT trap).
 trap 'exit 130' INT TERM
@@ -62,7 +71,7 @@ snapshot() {  # the files of every watched drive, with size and time
 mkdir -p "$out/landed" "$out/opened"
 : >"$out/runs.txt"
 run() {  # kind bits program line
-    local code=0
+    local code=0 await=""
     if [ "$2" = 32 ]; then
         say "running the disc's 32-bit $3 under Wine; where this kernel runs no 32-bit code each start takes a minute or more"
     else
@@ -71,7 +80,11 @@ run() {  # kind bits program line
     # In the background, so that a signal is handled at once. A program
     # that waits for ever (a message box no one sees) is ended with the
     # server, after far longer than a start takes.
-    (cd "$disc" && KESTRIN_PROGRAM="D:\\$3" KESTRIN_COMMAND_LINE=$4 \
+    # An open= program's run ends once the handlers it asked the shell for
+    # have ended too: then every page it opened is recorded, twice if twice.
+    [ "$1" = open ] && await=recorder.exe
+    (cd "$disc" && KESTRIN_PROGRAM="D:\\$3" KESTRIN_COMMAND_LINE=$4 KESTRIN_AWAIT=$await \
+        KESTRIN_AWAIT_MS=$((60000 * ${KESTRIN_TIME_SCALE:-1})) \
         exec "$WINE" 'C:\kestrin-try\starter.exe' </dev/null >/dev/null 2>&1) &
     local program=$!
     (trap 'kill $nap' TERM; sleep $(($2 == 32 ? 1200 : 120)) & nap=$!; wait $nap && wineserver -k) &
@@ -119,12 +132,6 @@ comm -13 <(echo "$before") <(snapshot) | cut -f1 | while IFS= read -r path; do
 done
 
 for ((i = 0; i < ${#runs[@]}; i += 4)); do
-    [ "${runs[i]}" = open ] || continue
-    run "${runs[@]:i:4}"
-    # The shell starts the handler on its own: give it a moment to write.
-    for _ in $(seq 100); do
-        compgen -G "$WINEPREFIX/drive_c/kestrin-try/opened/*.txt" >/dev/null && break
-        sleep 0.1
-    done
+    [ "${runs[i]}" = open ] && run "${runs[@]:i:4}"
 done
 cp "$WINEPREFIX"/drive_c/kestrin-try/opened/*.txt "$out/opened/" 2>/dev/null || true

@@ -79,6 +79,16 @@ bool IsIconKey(const std::string &key)
     return FoldAscii(key) == "ICON";
 }
 
+bool IsShellExecuteKey(const std::string &key)
+{
+    return FoldAscii(key) == "SHELLEXECUTE";
+}
+
+bool IsLabelKey(const std::string &key)
+{
+    return FoldAscii(key) == "LABEL";
+}
+
 std::string CommandProgram(const std::string &commandLine)
 {
     if (!commandLine.empty() && commandLine[0] == '"') {

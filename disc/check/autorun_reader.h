@@ -19,6 +19,10 @@ std::vector<AutorunKey> ReadAutorun(const std::string &bytes);
 // Whether the key starts something: open, or shell\VERB\command.
 bool IsCommandKey(const std::string &key);
 bool IsIconKey(const std::string &key);
+// shellexecute= opens a program or a document through the shell, as its
+// type's handler opens it; label= names the drive in Explorer.
+bool IsShellExecuteKey(const std::string &key);
+bool IsLabelKey(const std::string &key);
 
 // The program a command line starts: in double quotes, or up to the first
 // blank or TAB.

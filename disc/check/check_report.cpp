@@ -111,7 +111,8 @@ public:
             return;
         if (list.end.ctrlZBeforeEnd)
             out_ << "! line " << list.end.ctrlZLine << ": " << TrapMessage(ListTrap::CtrlZBeforeEnd) << "\n";
-        out_ << list.tally.entries << " entries, " << list.tally.copies << " copies attempted, "
+        out_ << Counted(list.tally.entries, "entry", "entries") << ", "
+             << Counted(list.tally.copies, "copy", "copies") << " attempted, "
              << list.tally.flagged << " with a trap, " << list.findings << " not installed\n";
     }
 
@@ -160,8 +161,14 @@ private:
         out_ << check.autorunPath << ":\n";
         for (const MenuItem &item : check.menu) {
             out_ << "  line " << item.key.line << ": " << Utf8(item.key.key, codePage_) << "="
-                 << Utf8(item.key.value, codePage_) << "\n    " << Utf8(item.file, codePage_)
-                 << (item.found ? ": on the disc\n" : ": not on the disc\n");
+                 << Utf8(item.key.value, codePage_) << "\n    ";
+            if (IsLabelKey(item.key.key)) {
+                out_ << "the drive's name in Explorer\n";
+                continue;
+            }
+            out_ << Utf8(item.file, codePage_)
+                 << (item.offDisc ? ": not on the disc, opened as it stands\n"
+                                  : item.found ? ": on the disc\n" : ": not on the disc\n");
             if (!item.kestrin)
                 continue;
             std::string tail;
@@ -268,6 +275,12 @@ private:
                                 {"value", Utf8(item.key.value, codePage_)},
                                 {"file", Utf8(item.file, codePage_)},
                                 {"found", item.found}};
+            if (item.offDisc)
+                key["found"] = nullptr;  // not looked for
+            if (IsLabelKey(item.key.key)) {
+                key.erase("file");
+                key.erase("found");
+            }
             if (item.kestrin) {
                 std::string tail;
                 AppendTailJson(tail, item.tail);

@@ -72,6 +72,13 @@ bool NamesDrive(const std::string &path)
     return path.size() >= 2 && path[1] == ':';
 }
 
+// A path with a drive, a share or a scheme ("http:"): the shell opens it
+// from elsewhere than the disc's root.
+bool OffTheDisc(const std::string &path)
+{
+    return path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+}
+
 // Looks up paths on the disc from its root, the folder Kestrin starts in,
 // reusing its list of names from one path to the next.
 class DiscLookup {
@@ -274,11 +281,19 @@ public:
 private:
     void CheckKey(const AutorunKey &key)
     {
+        MenuItem item;
+        item.key = key;
+        if (IsLabelKey(key.key)) {
+            check_.menu.push_back(item);
+            return;
+        }
+        if (IsShellExecuteKey(key.key)) {
+            CheckShellExecute(item);
+            return;
+        }
         const bool command = IsCommandKey(key.key);
         if (!command && !IsIconKey(key.key))
             return;
-        MenuItem item;
-        item.key = key;
         item.file = command ? CommandProgram(key.value) : IconFile(key.value);
         const size_t node = command ? lookup_.FindProgram(item.file) : lookup_.Find(item.file);
         item.found = node != kNoNode && !disc_[node].folder;
@@ -297,12 +312,27 @@ private:
             CheckDocument(item);
     }
 
+    // shellexecute= hands its file to the shell: a program, or a document
+    // its type's handler opens. One on the disc must be there.
+    void CheckShellExecute(MenuItem &item)
+    {
+        item.file = CommandProgram(item.key.value);
+        item.offDisc = OffTheDisc(item.file);
+        if (!item.offDisc) {
+            item.found = lookup_.FindProgram(item.file) != kNoNode;
+            if (!item.found)
+                check_.findings.push_back(
+                    {FindingKind::MissingDocument, item.key.key, item.key.line, item.file, ""});
+        }
+        check_.menu.push_back(item);
+    }
+
     // A "$" item opens from the disc's root unless it names a drive, a
-    // share or a scheme ("http:").
+    // share or a scheme.
     void CheckDocument(const MenuItem &item)
     {
         const std::string &text = item.tail.text;
-        if (text.find(':') != std::string::npos || text.compare(0, 2, "\\\\") == 0)
+        if (OffTheDisc(text))
             return;
         if (lookup_.Find(text) == kNoNode)
             check_.findings.push_back({FindingKind::MissingDocument, item.key.key, item.key.line, text, ""});

@@ -39,13 +39,15 @@ struct Finding {
 const char *FindingName(FindingKind kind);
 std::string FindingMessage(const Finding &finding, int codePage);
 
-// One key of AUTORUN.INF that names a file on the disc.
+// One key of AUTORUN.INF that Windows reads: a command, shellexecute=, an
+// icon, or the label (which names no file).
 struct MenuItem {
     AutorunKey key;
-    std::string file;    // the program or icon it names; code-page bytes
-    bool found = false;  // on the disc, from its root
+    std::string file;     // the program, document or icon it names; code-page bytes
+    bool found = false;   // on the disc, from its root
+    bool offDisc = false; // a drive, a share or an address ("http:"): not looked for
     bool kestrin = false;
-    TailPreview tail;    // when kestrin: what the command tail does
+    TailPreview tail;     // when kestrin: what the command tail does
 };
 
 struct CheckedList {

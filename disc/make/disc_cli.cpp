@@ -65,7 +65,8 @@ void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &
     std::string list = "\n" + std::string(kInstallListName) + " as Kestrin reads it:\n";
     for (const EntryPreview &entry : plan.listEntries)
         AppendEntryText(list, entry);
-    out << list << plan.listEntries.size() << " entries, clean: each reads back as written\n";
+    out << list << Counted(static_cast<long long>(plan.listEntries.size()), "entry", "entries")
+        << ", clean: each reads back as written\n";
     if (!plan.autorun.empty())
         out << "\n" << kAutorunName << ":\n" << CodePageToUtf8(plan.autorun, cp);
 }

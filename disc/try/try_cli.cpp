@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "disc_try.h"
+#include "install_tree.h"
 #include "try_host.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 const int kCannotRun = 2;
 
 struct TryOptions {
-    std::string image;
+    std::string image, landedTree;
     bool json = false;
 };
 
@@ -112,6 +113,8 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
                  "its install leaves with what check simulates.",
                  "kestrin-disc try"};
     app.add_option("IMAGE", options.image, "The ISO 9660 image to try")->required();
+    app.add_option("--landed-tree", options.landedTree,
+                   "Copy the files the install made into this new or empty folder, a folder a drive (DIR/C/...)");
     app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
     try {
         app.parse(argc - 1, argv + 1);
@@ -122,6 +125,13 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
         }
         err << "kestrin-disc try: " << e.what() << "\nRun 'kestrin-disc try --help' for the options.\n";
         return kCannotRun;
+    }
+    if (!options.landedTree.empty()) {
+        const std::string problem = InstallTreeFolderProblem(options.landedTree);
+        if (!problem.empty()) {
+            err << "kestrin-disc try: " << problem << "\n";
+            return kCannotRun;
+        }
     }
 
     const TemporaryFolder work;
@@ -141,6 +151,13 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
         return kCannotRun;
     }
     const TryReport report = Compare(options.image, work.path(), std::move(runs));
+    if (!options.landedTree.empty()) {
+        problem = CopyTree(work.path() + "/wine/landed", options.landedTree);
+        if (!problem.empty()) {
+            err << "kestrin-disc try: " << problem << "\n";
+            return kCannotRun;
+        }
+    }
     if (options.json)
         WriteTryJson(out, report);
     else

@@ -40,6 +40,9 @@ std::vector<std::string> FilesBelow(const std::string &folder);
 // The folders directly in folder.
 std::vector<std::string> FoldersIn(const std::string &folder);
 bool SameFileBytes(const std::string &a, const std::string &b);
+// Copies the files and folders below from into to (made when missing);
+// empty on success, else why not.
+std::string CopyTree(const std::string &from, const std::string &to);
 // The file's bytes, at most limit of them; empty when it cannot be read.
 std::string ReadFileStart(const std::string &path, size_t limit);
 // A relative Windows path below root, its names matched without regard to

@@ -145,6 +145,15 @@ bool SameFileBytes(const std::string &a, const std::string &b)
                       std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
 }
 
+std::string CopyTree(const std::string &from, const std::string &to)
+{
+    std::error_code error;
+    std::filesystem::create_directories(to, error);
+    if (!error)
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    return error ? to + ": cannot be written: " + error.message() : "";
+}
+
 std::string ReadFileStart(const std::string &path, size_t limit)
 {
     std::ifstream file(path, std::ios::binary);

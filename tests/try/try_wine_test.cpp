@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -23,8 +24,16 @@ namespace {
 
 struct Outcome {
     int status = -1;
-    std::string out;
+    std::string out, err;
 };
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
 
 // Runs a shell command; its standard output is kept, its errors pass.
 Outcome Shell(const std::string &command)
@@ -55,6 +64,47 @@ std::string Programs()
     return programs ? programs : (fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/bin").string();
 }
 
+// The word size of a Windows program, read from its PE header here rather
+// than taken from try: 32 for x86, 64 for x86-64, 0 for anything else.
+int PeBits(const fs::path &program)
+{
+    const std::string bytes = ReadAll(program);
+    if (bytes.size() < 0x40 || bytes.compare(0, 2, "MZ") != 0)
+        return 0;
+    const size_t pe = static_cast<unsigned char>(bytes[0x3C]) | static_cast<unsigned char>(bytes[0x3D]) << 8;
+    if (pe + 6 > bytes.size() || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0)
+        return 0;
+    const unsigned machine = static_cast<unsigned char>(bytes[pe + 4]) | static_cast<unsigned char>(bytes[pe + 5]) << 8;
+    return machine == 0x14C ? 32 : machine == 0x8664 ? 64 : 0;
+}
+
+// Every file below folder, by its path relative to it, with its bytes.
+std::map<std::string, std::string> FilesBelow(const fs::path &folder, const std::string &prefix = "")
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[prefix + fs::relative(entry.path(), folder).string()] = ReadAll(entry.path());
+    return files;
+}
+
+// The same files, name for name (case included) and byte for byte.
+void ExpectSameFiles(const std::map<std::string, std::string> &expected,
+                     const std::map<std::string, std::string> &actual, const char *what)
+{
+    std::vector<std::string> expectedNames, actualNames;
+    for (const auto &file : expected)
+        expectedNames.push_back(file.first);
+    for (const auto &file : actual)
+        actualNames.push_back(file.first);
+    EXPECT_EQ(actualNames, expectedNames) << what;
+    for (const auto &file : expected) {
+        const auto found = actual.find(file.first);
+        if (found != actual.end())
+            EXPECT_TRUE(found->second == file.second) << what << ": " << file.first << " differs";
+    }
+}
+
 class Try : public testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +112,7 @@ protected:
         char pattern[] = "/tmp/kestrin-try-test.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         work = pattern;
-        const std::string staging = (work / "staging").string();
+        staging = work / "staging";
         ASSERT_EQ(Shell(std::string(KESTRIN_SOURCE_DIR) + "/tests/wine/make-disc-staging.sh " + Quoted(staging)).status, 0);
         image = work / "disc.iso";
         ASSERT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " " + Quoted(staging) + " " + Quoted(image) +
@@ -89,9 +139,14 @@ protected:
         return edited;
     }
 
-    Outcome Tried(const fs::path &disc, const std::string &environment = "")
+    // try's report, its exit status and what it said on standard error.
+    Outcome Tried(const fs::path &disc, const std::string &environment = "", const std::string &options = "")
     {
-        return Shell(environment + Quoted(KESTRIN_DISC_PROGRAM) + " try --json " + Quoted(disc));
+        const fs::path errors = work / "try-errors.txt";
+        Outcome run = Shell(environment + Quoted(KESTRIN_DISC_PROGRAM) + " try --json " + options + " " +
+                            Quoted(disc) + " 2>" + Quoted(errors));
+        run.err = ReadAll(errors);
+        return run;
     }
 
     // The files check simulates installing, as try names them.
@@ -106,22 +161,38 @@ protected:
         return files;
     }
 
-    fs::path work, image;
+    fs::path work, staging, image;
 };
 
+// What landed under Wine is the staging folder the fixture made, file for
+// file, and so is check's simulation: a fault that check and the real install
+// share (both read the list with Kestrin's own reader) shows against the
+// staging folder. The programs ran in the word size of the programs given.
 TEST_F(Try, TheKitsDiscInstallsWhatCheckSimulates)
 {
-    const Outcome run = Tried(image);
-    ASSERT_EQ(run.status, 0) << run.out;
+    const Outcome run = Tried(image, "", "--landed-tree " + Quoted(work / "landed"));
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_TRUE(report["agrees"].get<bool>());
-    std::vector<std::string> landed = report["landed"], simulated = Simulated(image);
-    std::sort(simulated.begin(), simulated.end());
-    EXPECT_FALSE(landed.empty());
-    EXPECT_EQ(landed.size(), simulated.size());
+    ASSERT_EQ(Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check " + Quoted(image) + " --install-tree " +
+                    Quoted(work / "simulated") + " >/dev/null")
+                  .status,
+              0);
+    const std::map<std::string, std::string> staged = FilesBelow(staging, "C/ORVALON/");
+    ASSERT_FALSE(staged.empty());
+    ExpectSameFiles(staged, FilesBelow(work / "landed"), "landed under Wine");
+    ExpectSameFiles(staged, FilesBelow(work / "simulated"), "check's simulation");
+    EXPECT_EQ(report["landed"].size(), staged.size());
+
+    const int bits = PeBits(fs::path(Programs()) / "Kestrin.exe");
+    ASSERT_NE(bits, 0) << Programs() << "/Kestrin.exe is no x86 or x86-64 program";
+    if (const char *expected = std::getenv("KESTRIN_TRY_BITS"))
+        EXPECT_EQ(bits, std::atoi(expected)) << "KESTRIN_TRY_PROGRAMS holds programs of the other word size";
     ASSERT_EQ(report["runs"].size(), 2u);
-    for (const nlohmann::json &menuRun : report["runs"])
+    for (const nlohmann::json &menuRun : report["runs"]) {
         EXPECT_EQ(menuRun["exitCode"], 0) << menuRun.dump();
+        EXPECT_EQ(menuRun["bits"], bits) << menuRun.dump();
+    }
     // open=Tandel.exe asks the shell for the publisher's welcome page.
     ASSERT_EQ(report["opened"].size(), 1u);
     const std::string opened = report["opened"][0]["commandLine"];
@@ -181,15 +252,20 @@ TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
         const char *what;
         fs::path disc;
         std::string environment;
+        std::vector<std::string> said;  // on standard error
     } cases[] = {
-        {"not an image", work / "notes.txt", ""},
-        {"no such file", work / "missing.iso", ""},
-        {"no Wine", image, "PATH=" + Quoted(work / "bin") + " WINE=/nonexistent/wine64 "},
+        {"not an image", work / "notes.txt", "", {"could not read the image"}},
+        {"no such file", work / "missing.iso", "", {"could not read the image"}},
+        {"no Wine", image, "PATH=" + Quoted(work / "bin") + " WINE=/nonexistent/wine64 ",
+         {"no 64-bit Wine: /nonexistent/wine64 is missing; install it as root: apt-get install wine wine64",
+          "disc.iso: Wine cannot run here"}},
     };
     for (const auto &c : cases) {
         const Outcome run = Tried(c.disc, c.environment);
         EXPECT_EQ(run.status, 2) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
+        for (const std::string &said : c.said)
+            EXPECT_NE(run.err.find(said), std::string::npos) << c.what << ": " << run.err;
     }
 }
 

@@ -95,9 +95,13 @@ TEST(AutorunReader, WhatAKeyStarts)
     const std::pair<const char *, bool> keys[] = {
         {"open", true},        {"shell\\install\\command", true}, {"SHELL\\A\\COMMAND", true},
         {"shell\\install", false}, {"shell\\a\\b\\command", false}, {"icon", false}, {"label", false},
+        {"shellexecute", false},
     };
     for (const auto &[key, command] : keys)
         EXPECT_EQ(IsCommandKey(key), command) << key;
+    EXPECT_TRUE(IsShellExecuteKey("ShellExecute"));
+    EXPECT_TRUE(IsLabelKey("LABEL"));
+    EXPECT_FALSE(IsLabelKey("labels"));
 
     EXPECT_EQ(CommandProgram("Kestrin.exe &INSTALL.LST"), "Kestrin.exe");
     EXPECT_EQ(CommandProgram("\"Setup Files\\Run Me.exe\" /s"), "Setup Files\\Run Me.exe");
@@ -247,6 +251,17 @@ TEST(DiscCheck, FindingsAndTheInstall)
          {},
          {"missing-document shell\\a\\command 2 Docs\\Read.txt"},
          {}},
+        {"shellexecute= opens a document the disc has",
+         {{"AUTORUN.INF", "[autorun]\r\nShellExecute=site\\index.htm\r\n"}, {"SITE\\INDEX.HTM", ""}}, {}, {}, {}},
+        {"shellexecute= of a program named without .exe", {{"AUTORUN.INF", "[autorun]\r\nshellexecute=Setup /x\r\n"},
+         {"SETUP.EXE", ""}}, {}, {}, {}},
+        {"shellexecute= of a document the disc lacks",
+         {{"AUTORUN.INF", "[autorun]\r\nlabel=Orvalon\r\nshellexecute=\"Read Me.txt\"\r\n"}},
+         {},
+         {"missing-document shellexecute 3 Read Me.txt"},
+         {}},
+        {"shellexecute= of an address or a share is not looked for",
+         {{"AUTORUN.INF", "[autorun]\r\nshellexecute=http://www.example.com/\r\n"}}, {}, {}, {}},
     };
     for (const CheckCase &c : cases) {
         FakeDisc disc;
@@ -258,6 +273,20 @@ TEST(DiscCheck, FindingsAndTheInstall)
         EXPECT_EQ(Installed(check, disc.tree), c.installed) << c.what;
         EXPECT_EQ(check.Flagged() > 0, !c.findings.empty()) << c.what;
     }
+}
+
+// label= is shown, naming no file; shellexecute= names its file.
+TEST(DiscCheck, TheMenuShowsTheLabelAndShellExecute)
+{
+    FakeDisc disc;
+    disc.File("AUTORUN.INF", "[autorun]\r\nlabel=Orvalon Web\r\nshellexecute=http://x.example/ a\r\n");
+    const DiscCheck check = disc.Check();
+    ASSERT_EQ(check.menu.size(), 2u);
+    EXPECT_EQ(check.menu[0].key.value, "Orvalon Web");
+    EXPECT_EQ(check.menu[0].file, "");
+    EXPECT_EQ(check.menu[1].file, "http://x.example/");
+    EXPECT_TRUE(check.menu[1].offDisc);
+    EXPECT_EQ(check.Flagged(), 0);
 }
 
 TEST(DiscCheck, ListTrapsAreFlaggedAndTheKitsOwnDiscIsClean)

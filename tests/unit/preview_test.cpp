@@ -34,7 +34,8 @@ struct CliRun {
 
 CliRun Preview(std::vector<std::string> args)
 {
-    args.insert(args.begin(), "kestrin-preview");
+    // Started by a path, as a shell starts an installed program.
+    args.insert(args.begin(), "/opt/tools/bin/kestrin-preview");
     std::vector<const char *> argv;
     for (const std::string &arg : args)
         argv.push_back(arg.c_str());
@@ -236,7 +237,27 @@ TEST(PreviewList, TextReportShowsEachEntry)
               "  copy: attempted\n"
               "  ! the destination does not start with a drive letter, a colon and a backslash: "
               "it resolves against the folder Kestrin is started in\n"
-              "summary: 2 entries, 2 copies attempted, 1 entries flagged; check the lines flagged with !\n");
+              "summary: 2 entries, 2 copies attempted, 1 entry flagged; check the lines flagged with !\n");
+}
+
+// The summary's counts, each with its noun in the number it needs.
+TEST(PreviewList, SummaryCountsInTheRightNumber)
+{
+    const struct {
+        const char *list, *summary;
+    } cases[] = {
+        {"A C:\\A\r\n", "summary: 1 entry, 1 copy attempted, 0 entries flagged; clean\n"},
+        {"A C:\\A\r\nB SETUP.INI\r\n",
+         "summary: 2 entries, 2 copies attempted, 1 entry flagged; check the lines flagged with !\n"},
+        {"", "summary: 0 entries, 0 copies attempted, 0 entries flagged; clean\n"},
+    };
+    for (const auto &c : cases) {
+        TempFolder folder;
+        const CliRun run = Preview({"list", folder.Write("list.lst", c.list)});
+        const size_t summary = run.out.rfind("summary: ");
+        ASSERT_NE(summary, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(summary), c.summary);
+    }
 }
 
 // Every text in the JSON comes in both forms: bytes from 0x80 as <0xE9> and
@@ -550,6 +571,17 @@ TEST(PreviewCli, RejectsBadArgumentsClearly)
     CliRun help = Preview({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("walk"), std::string::npos);
+}
+
+// The help names the program, not the path it was started by.
+TEST(PreviewCli, HelpShowsTheProgramsName)
+{
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"list", "--help"}}) {
+        CliRun help = Preview(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("Usage: kestrin-preview "), std::string::npos) << help.out;
+        EXPECT_EQ(help.out.find("/opt/tools"), std::string::npos) << help.out;
+    }
 }
 
 }  // namespace

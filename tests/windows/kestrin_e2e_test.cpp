@@ -95,7 +95,7 @@ TEST_F(Kestrin, OpenDocumentPassesTheTextWhole)
         SCOPED_TRACE(testing::PrintToString(c.commandLine));
         ExpectRecordsIn(records);
         ExpectEndsWithCodeZero(Run(c.commandLine));
-        std::vector<Record> r = WaitForRecords(records);
+        std::vector<Record> r = RecordsOnceHandlersEnd(records);
         ASSERT_EQ(r.size(), 1u) << "the handler was not started once";
         // Wine 10's shell drops an item's trailing blanks before it starts
         // the handler, Wine 8's keeps them: the handler must see the item
@@ -122,7 +122,7 @@ TEST_F(Kestrin, OpenDocumentResolvesAgainstTheStartFolder)
         SCOPED_TRACE(named);
         ExpectRecordsIn(records);
         ExpectEndsWithCodeZero(Run("tool.exe $" + named));
-        std::vector<Record> r = WaitForRecords(records);
+        std::vector<Record> r = RecordsOnceHandlersEnd(records);
         ASSERT_EQ(r.size(), 1u) << "the handler was not started once";
         EXPECT_EQ(r[0].commandLine, RecorderStartedWith("\"" + document + "\""));
         EXPECT_EQ(r[0].currentFolder, start);

@@ -68,12 +68,13 @@ std::string MessageBoxText(HWND box)
 }
 
 // Watches a started launcher until it ends, noting whether any of its
-// windows was ever visible.
+// windows was ever visible. It looks every few milliseconds, not on one
+// core without pause: a window shown for the user stays up far longer.
 class VisibilityWatch {
 public:
     explicit VisibilityWatch(const StartedProgram &started)
         : watcher_([this, id = started.id, process = started.process] {
-              while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && !stop_) {
+              while (WaitForSingleObject(process, 5) == WAIT_TIMEOUT && !stop_) {
                   for (HWND window : WindowsOf(id))
                       if (IsWindowVisible(window))
                           sawVisible_ = true;
@@ -133,11 +134,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0u);
         EXPECT_FALSE(watch.SawVisibleWindow()) << "a window of the launcher became visible";
 
-        WaitForRecords(records);
-        // A second start would have been made before the launcher ended:
-        // once every handler has ended, every record is there.
-        EXPECT_TRUE(WaitForHandlersToEnd());
-        std::vector<Record> r = WaitForRecords(records);
+        std::vector<Record> r = RecordsOnceHandlersEnd(records);
         ASSERT_EQ(r.size(), 1u) << "the page was not opened exactly once";
         EXPECT_EQ(r[0].commandLine, "\"" + TestFolder() + "\\test-recorder.exe\" \"" + address + "\"");
         EXPECT_EQ(r[0].currentFolder, ProgramFolder()) << "the program folder is the working folder";
@@ -208,15 +205,16 @@ TEST_F(Launcher, CallsTheShellOnceWithTheHiddenFormAsOwner)
 }
 
 // With no handler that can start, the launcher still ends by itself and
-// shows no message of its own.
+// shows no message: neither its own nor one of the shell's.
 TEST_F(Launcher, EndsWhenTheHandlerCannotStart)
 {
     RegisterHttpHandler("T:\\no-such-browser.exe");
     StartedProgram started = StartProgram(ProgramFolder() + "\\Home.exe", "Home.exe", start);
-    ProgramRun run = WaitForProgram(started, 15000);
+    VisibilityWatch watch(started);
+    ProgramRun run = WaitForProgram(started);
     EXPECT_TRUE(run.ended) << "the launcher waited for something";
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(WaitForRecords(records).empty());
+    EXPECT_FALSE(watch.SawVisibleWindow()) << "a window became visible";
 }
 
 // A test build whose program folder is a network path: the drive change
@@ -228,7 +226,7 @@ TEST_F(Launcher, ReportsAProgramFolderWithoutADrive)
         StartProgram(TestFolder() + "\\Tandel-network-folder.exe", "Tandel.exe", start);
     ASSERT_TRUE(started.process);
     HWND box = nullptr;
-    for (int waited = 0; !box && waited < 15000; waited += 50) {
+    for (unsigned waited = 0; !box && waited < ScaledTimeout(15000); waited += 50) {
         Sleep(50);
         for (HWND window : WindowsOf(started.id))
             if (ClassOf(window) == "#32770" && IsWindowVisible(window))
@@ -243,22 +241,25 @@ TEST_F(Launcher, ReportsAProgramFolderWithoutADrive)
     EXPECT_NE(text.find("network path"), std::string::npos) << text;
 
     PostMessageA(box, WM_COMMAND, IDOK, 0);
-    ProgramRun run = WaitForProgram(started, 15000);
+    ProgramRun run = WaitForProgram(started);
     EXPECT_TRUE(run.ended) << "closing the report did not end the program";
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_TRUE(WaitForRecords(records).empty()) << "a page was opened";
+    EXPECT_TRUE(RecordsOnceHandlersEnd(records).empty()) << "a page was opened";
 }
 
 // A test build in which ShellExecuteA cannot be bound: the error comes after
-// error handling is armed, so the program ends silently, opening nothing.
+// error handling is armed, so the program ends silently, showing nothing
+// and opening nothing.
 TEST_F(Launcher, EndsSilentlyWhenTheRoutineIsMissing)
 {
     StartedProgram started =
         StartProgram(TestFolder() + "\\Tandel-missing-routine.exe", "Tandel.exe", start);
-    ProgramRun run = WaitForProgram(started, 15000);
+    VisibilityWatch watch(started);
+    ProgramRun run = WaitForProgram(started);
     EXPECT_TRUE(run.ended) << "the program did not end by itself (a message box?)";
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_TRUE(WaitForRecords(records).empty()) << "a page was opened";
+    EXPECT_FALSE(watch.SawVisibleWindow()) << "a window became visible";
+    EXPECT_TRUE(RecordsOnceHandlersEnd(records).empty()) << "a page was opened";
 }
 
 }  // namespace

@@ -4,10 +4,18 @@
 // KESTRIN_PROGRAM names the program file, KESTRIN_COMMAND_LINE the line;
 // the program starts in this one's current folder. Returns its exit code,
 // or 255 (with the error on standard error) when it cannot start.
+//
+// With KESTRIN_AWAIT set to a program's file name ("recorder.exe"), it then
+// waits until no process of that name runs, at most KESTRIN_AWAIT_MS
+// milliseconds (60 s when unset): the shell starts a handler within the call
+// that asks for it, so once the program and those handlers have ended,
+// everything the handlers record is written, a second start's too.
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -16,6 +24,36 @@ bool Setting(const char *name, char *value, DWORD size)
 {
     const DWORD n = GetEnvironmentVariableA(name, value, size);
     return n > 0 && n < size;
+}
+
+// How many processes run the program file name; -1 when none can be listed.
+int Running(const char *name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int running = 0;
+    PROCESSENTRY32 process;
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32First(snapshot, &process); more; more = Process32Next(snapshot, &process))
+        running += lstrcmpiA(process.szExeFile, name) == 0;
+    CloseHandle(snapshot);
+    return running;
+}
+
+// Whether the handlers named by KESTRIN_AWAIT ended in time (or none is named).
+bool AwaitHandlers()
+{
+    char name[MAX_PATH], limit[16];
+    if (!Setting("KESTRIN_AWAIT", name, sizeof name))
+        return true;
+    const DWORD timeoutMs = Setting("KESTRIN_AWAIT_MS", limit, sizeof limit) ? std::strtoul(limit, nullptr, 10) : 60000;
+    for (const DWORD start = GetTickCount();; Sleep(50)) {
+        if (Running(name) == 0)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+    }
 }
 
 }  // namespace
@@ -38,5 +76,7 @@ int main()
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 255;
     GetExitCodeProcess(process.hProcess, &code);
+    if (!AwaitHandlers())
+        std::fprintf(stderr, "starter: a handler still runs\n");
     return static_cast<int>(code);
 }

@@ -86,20 +86,17 @@ StartedProgram StartProgram(const std::string &program, const std::string &comma
     return StartWithOutput(program, commandLine, startFolder, NULL);
 }
 
-// KESTRIN_TIME_SCALE, where the harness sets it: how many times longer the
-// programs under test may take (32-bit ones run under an emulator on some
-// machines, a minute or so a start).
-static unsigned TimeScale()
+unsigned ScaledTimeout(unsigned timeoutMs)
 {
     char value[16];
     DWORD n = GetEnvironmentVariableA("KESTRIN_TIME_SCALE", value, sizeof value);
     unsigned scale = n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : 1;
-    return scale > 0 ? scale : 1;
+    return timeoutMs * (scale > 0 ? scale : 1);
 }
 
 ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
 {
-    timeoutMs *= TimeScale();
+    timeoutMs = ScaledTimeout(timeoutMs);
     ProgramRun run;
     if (!started.process)
         return run;
@@ -130,9 +127,10 @@ static int RunningHandlers()
     return running;
 }
 
-bool WaitForHandlersToEnd(unsigned timeoutMs)
+// Whether every handler ended within timeoutMs (scaled).
+static bool WaitForHandlersToEnd(unsigned timeoutMs)
 {
-    timeoutMs *= TimeScale();
+    timeoutMs = ScaledTimeout(timeoutMs);
     for (DWORD start = GetTickCount();; Sleep(50)) {
         if (RunningHandlers() == 0)
             return true;
@@ -305,12 +303,9 @@ static std::vector<std::string> RecordFiles(const std::string &recordFolder)
     return files;
 }
 
-std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count, unsigned timeoutMs)
+std::vector<Record> RecordsOnceHandlersEnd(const std::string &recordFolder, unsigned timeoutMs)
 {
-    timeoutMs *= TimeScale();
-    for (unsigned waited = 0; RecordFiles(recordFolder).size() < count && waited < timeoutMs;
-         waited += 50)
-        Sleep(50);
+    EXPECT_TRUE(WaitForHandlersToEnd(timeoutMs)) << "a shell handler still runs: its record may be missing";
     std::vector<Record> records;
     for (const std::string &file : RecordFiles(recordFolder)) {
         std::ifstream in(file, std::ios::binary);

@@ -80,21 +80,22 @@ struct Record {
     int showCommand = -1;
 };
 
-// Waits up to timeoutMs (times KESTRIN_TIME_SCALE) until no shell handler
-// of the tests runs any more: whatever the shell started has then written
-// its record and its trace. False when one still runs.
-bool WaitForHandlersToEnd(unsigned timeoutMs = 30000);
+// timeoutMs times KESTRIN_TIME_SCALE, where the harness sets it: how many
+// times longer the programs under test may take (32-bit ones run under an
+// emulator on some machines, a minute or so a start).
+unsigned ScaledTimeout(unsigned timeoutMs);
 
 // Points the recorder at recordFolder (through the environment that the
 // programs under test pass on), and empties it.
 void ExpectRecordsIn(const std::string &recordFolder);
 
-// Waits up to timeoutMs (times KESTRIN_TIME_SCALE) for at least count
-// records to appear in the folder, then reads every record there. A check
-// that no record comes waits as long as one that expects a record: leave
-// timeoutMs as it is. (15 s: a loaded machine was seen to take over 10.)
-std::vector<Record> WaitForRecords(const std::string &recordFolder, size_t count = 1,
-                                   unsigned timeoutMs = 15000);
+// Every record in the folder, once no shell handler of the tests runs any
+// more. Call it after the program under test has ended: the shell starts a
+// handler within the call that asks for it, so by then every handler the
+// program asked for has started, and once they have ended every record is
+// written; a second start is counted, not missed. Fails the calling test
+// when a handler still runs after timeoutMs (scaled).
+std::vector<Record> RecordsOnceHandlersEnd(const std::string &recordFolder, unsigned timeoutMs = 30000);
 
 // Sets the default value of HKEY_CLASSES_ROOT\keyPath (creating it), or the
 // named value when valueName is given.

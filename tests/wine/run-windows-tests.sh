@@ -13,9 +13,9 @@
 # GTEST_FILTER and GoogleTest's sharding variables reach the tests. WINE,
 # when set, is the 64-bit loader to run them with.
 #
-# Writes one GoogleTest XML report per test program into RESULTS_DIR, and
-# the Wine output of the run beside them; exits non-zero when any test
-# program failed.
+# Writes one GoogleTest XML report per test program into RESULTS_DIR, its
+# exit status beside it (NAME.status), and the Wine output of the run;
+# exits non-zero when any test program failed.
 set -euo pipefail
 
 programs="" native="" only=""
@@ -105,10 +105,11 @@ for program in "$WINE_DRIVE"/tests/*_tests.exe; do
     name=$(basename "$program" .exe)
     [ -z "$only" ] || [ "$name" = "$only" ] || continue
     echo "=== $name (under Wine, programs from $programs)"
-    if ! "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" \
-        </dev/null 2>>"$WINE_DRIVE/wine-stderr.log"; then
-        status=1
-    fi
+    code=0
+    "$WINE" "T:\\tests\\$name.exe" "--gtest_output=xml:T:\\results\\$name.xml" \
+        </dev/null 2>>"$WINE_DRIVE/wine-stderr.log" || code=$?
+    echo "$code" >"$results_dir/$name.status"
+    [ "$code" -eq 0 ] || status=1
     if [ -f "$WINE_DRIVE/results/$name.xml" ]; then
         cp "$WINE_DRIVE/results/$name.xml" "$results_dir/"
     else
