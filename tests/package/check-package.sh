@@ -67,8 +67,10 @@ dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
 no_build_path() {
-    ! grep -q -F "$repo" "$root/usr/bin/kestrin-disc" "$root/usr/bin/kestrin-preview" &&
-        ! zcat "$root"/usr/share/man/man1/*.gz | grep -q -F "$repo"
+    local files=("$root/usr/bin/kestrin-disc" "$root/usr/bin/kestrin-preview"
+        "$root/usr/share/man/man1/kestrin-disc.1.gz" "$root/usr/share/man/man1/kestrin-preview.1.gz")
+    ls "${files[@]}" >/dev/null || return 1  # a missing file would hide nothing
+    ! grep -q -F "$repo" "${files[@]:0:2}" && ! zcat "${files[@]:2}" | grep -q -F "$repo"
 }
 check "no build folder named in the tools or their pages" no_build_path
 
@@ -76,8 +78,11 @@ check "kestrin-disc --version" sh -c "'$root/usr/bin/kestrin-disc' --version | g
 
 # Each option that --help lists is on the manual page: the page is made from it.
 page_agrees() {
-    local tool=$1 option
-    for option in $("$root/usr/bin/$tool" --help | grep -o -- '--[a-z-]*' | sort -u); do
+    local tool=$1 option options
+    options=$("$root/usr/bin/$tool" --help | grep -o -- '--[a-z-]*' | sort -u)
+    # --help lists at least --help itself: none means the tool did not run.
+    [ -n "$options" ] || { echo "  $tool --help lists no option"; return 1; }
+    for option in $options; do
         zcat "$root/usr/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g; s/\\f[BIR,\/]//g' | grep -q -- "$option" ||
             { echo "  $tool.1 lacks $option"; return 1; }
     done
@@ -108,12 +113,18 @@ try_finds_its_kit() {
     for tool in bash sh xorriso dirname readlink; do ln -sf "$(command -v $tool)" "$work/no-wine/"; done
     PATH=$work/no-wine WINE=/nonexistent/wine64 "$root/usr/bin/kestrin-disc" try "$work/out/disc.iso" \
         2>"$work/try.log" || status=$?
-    [ $status -eq 2 ] && grep -q 'Wine cannot run here' "$work/try.log" || { cat "$work/try.log"; return 1; }
+    [ $status -eq 2 ] && grep -q 'Wine cannot run here' "$work/try.log" &&
+        grep -q 'install it as root: apt-get install wine wine64' "$work/try.log" || { cat "$work/try.log"; return 1; }
 }
 check "the unpacked kestrin-disc try finds its Wine half, recorder and starter" try_finds_its_kit
 check "depends on xorriso, which try extracts the disc with" grep -q 'xorriso' <<<"$depends"
 
-check "the unpacked kestrin-preview reads the disc's list" \
-    sh -c "'$root/usr/bin/kestrin-preview' list '$work/disc/INSTALL.LST' >/dev/null"
+# Its report shows the list's entry for the page with a blank in its name.
+reads_the_list() {
+    "$root/usr/bin/kestrin-preview" list "$work/disc/INSTALL.LST" >"$work/preview.txt" &&
+        grep -q -F '[PAGES\FIRST_PA.HTM] -> [C:\ORVALON\pages\first page.htm]' "$work/preview.txt" ||
+        { cat "$work/preview.txt"; return 1; }
+}
+check "the unpacked kestrin-preview reads the disc's list" reads_the_list
 
 exit $failed

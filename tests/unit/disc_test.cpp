@@ -339,6 +339,7 @@ struct RefusalCase {
     std::vector<StagedItem> staged;
     std::string root;
     std::string named;  // the path or option the problem begins with
+    size_t problems = 1;
 };
 
 TEST(DiscPlan, RefusalsNameTheFile)
@@ -368,14 +369,15 @@ TEST(DiscPlan, RefusalsNameTheFile)
         {"a root on a share", Staged({"a.txt"}), "\\\\server\\share", "--install-to"},
         {"a root with a backslash at the end", Staged({"a.txt"}), "C:\\ORVALON\\", "--install-to"},
         {"a root with doubled backslashes", Staged({"a.txt"}), "C:\\A\\\\B", "--install-to"},
-        {"a root outside the code page", Staged({"a.txt"}), "C:\\\xE6\x97\xA5", "--install-to"},
+        // It spoils the default label too.
+        {"a root outside the code page", Staged({"a.txt"}), "C:\\\xE6\x97\xA5", "--install-to", 2},
     };
     for (const RefusalCase &c : cases) {
         const DiscPlan plan = PlanDisc(c.staged, Settings(c.root));
-        ASSERT_GE(plan.problems.size(), 1u) << c.what;  // a root may also spoil the default label
+        ASSERT_GE(plan.problems.size(), 1u) << c.what;
         EXPECT_EQ(plan.problems[0].rfind(c.named, 0), 0u) << c.what << ": " << plan.problems[0];
         EXPECT_TRUE(plan.installList.empty()) << c.what;
-        EXPECT_EQ(plan.problems.size(), c.root == "C:\\ORVALON" ? 1u : plan.problems.size())
+        EXPECT_EQ(plan.problems.size(), c.problems)
             << c.what << ": one line a problem, not one for each folder below it";
     }
 }

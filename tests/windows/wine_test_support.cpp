@@ -207,7 +207,7 @@ std::vector<RelayCall> RunProgramWithRelay(const std::string &program, const std
     ProgramRun run = RunProgram(program, commandLine, startFolder);
     SetEnvironmentVariableA("WINEDEBUG", "-all");
     EXPECT_TRUE(run.ended);
-    EXPECT_TRUE(WaitForHandlersToEnd()) << "what the shell started is still writing its trace";
+    EXPECT_TRUE(WaitForHandlersToEnd(30000)) << "what the shell started is still writing its trace";
 
     std::istringstream trace(ReadBytes(log).value_or("").substr(before));
     std::map<std::string, size_t> open;  // the last call of each function, awaiting its Ret
