@@ -141,7 +141,8 @@ done
 $sudo cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 in_root() {
-    $sudo chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+    # CI passes through: in CI the tests allow no skip but those named.
+    $sudo chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" ${CI:+"CI=$CI"} \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 interruptible in_root apt-get update -q >/dev/null
