@@ -85,8 +85,8 @@ export KESTRIN_WINE_TEMPLATE=$template
 
 echo "=== Windows-side tests under Wine, on the 64-bit programs"
 tests/wine/run-windows-tests.sh build/x86_64 "$results/wine-x86_64"
-for report in build/x86_64/test-bin/*_tests.exe; do
-    report=$results/wine-x86_64/$(basename "$report" .exe).xml
+for program in build/x86_64/test-bin/*_tests.exe; do
+    report=$results/wine-x86_64/$(basename "$program" .exe).xml
     count_report "$report" "$(kept_status "$report")"
 done
 echo "wine-x86_64/: every Windows-side test, on build/x86_64/bin" >>"$results/builds.txt"
