@@ -103,8 +103,11 @@ clean_up() {
                 $sudo umount --recursive --lazy "$root/${mounts[i]}" || true
         fi
     done
+    if mountpoint -q "$root"; then
+        $sudo umount "$root" 2>/dev/null || $sudo umount --lazy "$root" || true
+    fi
     rm -f "$root.debootstrap.log"
-    if grep -q " $root/" /proc/mounts; then
+    if grep -q " $root[/ ]" /proc/mounts; then
         echo "fresh-machine: mounts remain below $root; it is left in place" >&2
     elif [ "${KEEP_ROOT:-0}" = 1 ]; then
         echo "fresh-machine: the root is kept in $root"
@@ -135,6 +138,9 @@ interruptible $sudo debootstrap --variant=minbase "$release" "$root" "$mirror" >
     exit 2
 }
 rm -f "$root.debootstrap.log"
+# The root is a mount point of its own, as a machine's root is: bubblewrap
+# (kestrin-disc try's sandbox) cannot start in a chroot whose root is not.
+$sudo mount --bind "$root" "$root"
 for m in "${mounts[@]}"; do
     $sudo mount --bind "/$m" "$root/$m"
 done

@@ -58,7 +58,7 @@ for letter in $drives; do
     ln -sfn "${folder[$letter]}" "$WINEPREFIX/dosdevices/$lower:"
 done
 # Read-only, as a CD-ROM is; the caller's folder, which it removes itself.
-chmod -R a-w "$disc"
+chmod -R a-w "$disc" 2>/dev/null || true  # already read-only in the sandbox
 map_cdrom_drive "$disc"
 
 snapshot() {  # the files of every watched drive, with size and time

@@ -9,11 +9,13 @@
 #   WINE_DRIVE_U the host folder behind U:, a second, empty drive on which a
 #                walk of a whole drive reaches nothing but what a test put there
 
-# The 64-bit loader: WINE as the environment gives it, else Debian's, else
-# wine64 as the PATH finds it.
-WINE=${WINE:-/usr/lib/wine/wine64}
-if [ ! -x "$WINE" ] && command -v wine64 >/dev/null; then
-    WINE=$(command -v wine64)
+# The 64-bit loader: WINE as the environment gives it (used as it is, even
+# when it is missing), else Debian's, else wine64 as the PATH finds it.
+if [ -z "${WINE:-}" ]; then
+    WINE=/usr/lib/wine/wine64
+    if [ ! -x "$WINE" ] && command -v wine64 >/dev/null; then
+        WINE=$(command -v wine64)
+    fi
 fi
 
 # wineserver keeps its socket folder in /tmp/wine-XXXXXX/server-DEV-INODE,

@@ -16,3 +16,10 @@ std::string InstallTreeFolderProblem(const std::string &dir);
 // Empty on success, else the one problem that stopped it.
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
                              int codePage);
+
+// Writes the disc's own files and folders below dir, a new or empty
+// folder, as Windows shows them: the names the image reader gives (Joliet
+// or ISO 9660, never Rock Ridge), so no link and no name from elsewhere. A
+// name that no file system could hold as one name ("", ".", "..", one with
+// "/") is left out. Empty on success, else the one problem that stopped it.
+std::string WriteDiscTree(const std::string &dir, const DiscImage &image);

@@ -47,6 +47,13 @@ std::string CopyOut(const DiscImage &image, size_t discNode, const std::string &
     return problem;
 }
 
+// Whether name can stand as one name in a host path.
+bool IsOneName(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
 std::string InstallTreeFolderProblem(const std::string &dir)
@@ -79,6 +86,36 @@ std::string WriteInstallTree(const std::string &dir, const NameTree &machine, co
             continue;
         }
         const std::string problem = CopyOut(image, n.from, paths[node]);
+        if (!problem.empty())
+            return problem;
+    }
+    return "";
+}
+
+std::string WriteDiscTree(const std::string &dir, const DiscImage &image)
+{
+    const std::string problem = InstallTreeFolderProblem(dir);
+    if (!problem.empty())
+        return problem;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        return dir + ": cannot be made: " + error.message();
+    const NameTree &disc = image.tree();
+    // Nodes come after their folders; a folder left out leaves out what it holds.
+    std::vector<std::string> paths(disc.size());
+    paths[0] = dir;
+    for (size_t node = 1; node < disc.size(); ++node) {
+        const TreeNode &n = disc[node];
+        if (paths[n.parent].empty() || !IsOneName(n.name))
+            continue;
+        paths[node] = paths[n.parent] + "/" + n.name;
+        if (n.folder) {
+            if (mkdir(paths[node].c_str(), 0755) != 0)
+                return Failed(paths[node], "cannot be made");
+            continue;
+        }
+        const std::string problem = CopyOut(image, node, paths[node]);
         if (!problem.empty())
             return problem;
     }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "autorun_reader.h"
+#include "code_page.h"
 
 namespace {
 
@@ -87,19 +88,15 @@ int ProgramBits(const std::string &bytes)
     }
 }
 
-std::vector<MenuRun> MenuRunsFromCheck(const std::string &checkJson)
+std::vector<MenuRun> MenuRunsOf(const std::vector<MenuItem> &menu, int codePage)
 {
-    const nlohmann::json check = nlohmann::json::parse(checkJson);
     std::vector<MenuRun> installs, opens;
-    if (!check.contains("autorun") || !check["autorun"].is_object())
-        return installs;
-    for (const nlohmann::json &key : check["autorun"].value("keys", nlohmann::json::array())) {
-        const std::string name = key.value("key", ""), value = key.value("value", "");
-        const std::string program = key.value("file", "");
-        if (key.contains("tail") && key["tail"].value("job", "") == "install-copy-list")
-            installs.push_back({"install", program, key["tail"]["tail"].value("latin1", ""), value});
-        else if (name.size() == 4 && std::equal(name.begin(), name.end(), "open",
-                                                [](char a, char b) { return (a | 0x20) == b; })) {
+    for (const MenuItem &item : menu) {
+        const std::string program = CodePageToUtf8(item.file, codePage);
+        const std::string value = CodePageToUtf8(item.key.value, codePage);
+        if (item.kestrin && item.tail.job == InstallCopyListJob) {
+            installs.push_back({"install", program, CodePageToUtf8(item.tail.tail, codePage), value});
+        } else if (FoldAscii(item.key.key) == "OPEN") {
             // The tail as Windows passes it: what follows the program, blanks dropped.
             const size_t quotes = !value.empty() && value.front() == '"' ? 2 : 0;
             std::string tail = value.substr(std::min(value.size(), CommandProgram(value).size() + quotes));
@@ -166,9 +163,16 @@ OpenedRecord ReadOpenedRecord(const std::string &text)
     return {lines[0], lines[1], lines[2]};
 }
 
+std::string WhereItRan(bool contained)
+{
+    return contained ? "contained: no network, host files hidden, the disc read-only"
+                     : "not contained (--no-sandbox): the disc's programs had your rights";
+}
+
 void WriteTryText(std::ostream &out, const TryReport &report)
 {
-    out << "Tried " << report.image << " under Wine, the disc as CD-ROM drive D:\n\nRan, each in D:\\:\n";
+    out << "Tried " << report.image << " under Wine, the disc as CD-ROM drive D:\n"
+        << "Ran " << WhereItRan(report.contained) << ".\n\nRan, each in D:\\:\n";
     for (const MenuRun &run : report.runs)
         out << "  " << RunLine(run) << "\n";
     out << "\nThe install left " << report.landed.size() << " files new or changed:\n";
@@ -190,7 +194,9 @@ void WriteTryText(std::ostream &out, const TryReport &report)
 
 void WriteTryJson(std::ostream &out, const TryReport &report)
 {
-    nlohmann::ordered_json json = {{"image", report.image}};
+    nlohmann::ordered_json json = {{"image", report.image},
+                                   {"contained", report.contained},
+                                   {"where", WhereItRan(report.contained)}};
     json["runs"] = nlohmann::ordered_json::array();
     for (const MenuRun &run : report.runs)
         json["runs"].push_back({{"kind", run.kind}, {"program", run.program}, {"tail", run.tail},

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "disc_check.h"
+
 // The word size of a Windows program, from its PE header's machine field;
 // 0 when the bytes (the file's first few kilobytes will do) are no PE
 // program of x86 or x86-64.
@@ -23,9 +25,10 @@ struct MenuRun {
     int exitCode = -1;  // -1 until it ran
 };
 
-// The menu's runs, from check --json's "autorun" keys (UTF-8): each
-// install command, then open=.
-std::vector<MenuRun> MenuRunsFromCheck(const std::string &checkJson);
+// The menu's runs, from check's reading of the menu: each command that
+// installs a copy list with Kestrin, then open=. Texts in UTF-8, taken from
+// the code page's bytes.
+std::vector<MenuRun> MenuRunsOf(const std::vector<MenuItem> &menu, int codePage);
 
 // The drive letters a check's install tree names besides C: and the disc,
 // from its top folders.
@@ -61,8 +64,12 @@ struct TryReport {
     std::vector<std::string> landed;  // tree paths, sorted
     std::vector<OpenedRecord> opened;
     std::vector<Difference> differences;
+    bool contained = true;  // in the sandbox; false with --no-sandbox
     int Status() const { return differences.empty() ? 0 : 1; }
 };
+
+// Where the disc's programs ran, in a few words.
+std::string WhereItRan(bool contained);
 
 void WriteTryText(std::ostream &out, const TryReport &report);
 void WriteTryJson(std::ostream &out, const TryReport &report);

@@ -7,16 +7,21 @@
 #include <CLI/CLI.hpp>
 
 #include "disc_try.h"
+#include "image_reader.h"
 #include "install_tree.h"
+#include "sandbox.h"
 #include "try_host.h"
 
 namespace {
 
 const int kCannotRun = 2;
+// The code page the prefix's programs run in (LANG=C.UTF-8 gives 1252).
+const int kCodePage = 1252;
 
 struct TryOptions {
     std::string image, landedTree;
     bool json = false;
+    bool noSandbox = false;
 };
 
 // Why the try cannot go on; empty while it can.
@@ -30,28 +35,35 @@ std::string ReadAll(const std::string &path)
     return bytes.str();
 }
 
-// check's simulation as a tree, and its report, which names the menu.
-Problem RunCheck(const std::string &image, const std::string &work, std::vector<MenuRun> *runs, bool *interrupted)
+// Check's reading of the disc, told nothing as it goes: try needs only its
+// menu and the machine its install leaves.
+class QuietSink : public CheckSink {
+public:
+    void MenuChecked(const DiscCheck &) override {}
+    void ListBegin(const CheckedList &) override {}
+    void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
+    void ListEnd(const CheckedList &) override {}
+};
+
+// What check simulates, as files in work/expected; the disc's own files as
+// Windows shows them in work/disc, for drive D:; the runs its menu makes.
+Problem ReadDisc(const std::string &image, const std::string &work, std::vector<MenuRun> *runs)
 {
-    const int status = RunChild({SelfExecutable(), "check", image, "--json", "--install-tree", work + "/expected"},
-                                work + "/check.json", interrupted);
-    if (status != 0 && status != 1)
-        return "kestrin-disc check could not read the image (exit status " + std::to_string(status) + ")";
-    *runs = MenuRunsFromCheck(ReadAll(work + "/check.json"));
+    std::string why;
+    const std::unique_ptr<DiscImage> disc = DiscImage::Open(image, &why);
+    if (!disc)
+        return why;
+    QuietSink quiet;
+    const DiscCheck check = CheckDisc(
+        disc->tree(), [&](size_t node, std::string *bytes, std::string *problem) { return disc->ReadWhole(node, bytes, problem); },
+        {}, kCodePage, quiet);
+    *runs = MenuRunsOf(check.menu, kCodePage);
     if (runs->empty())
         return "the disc's AUTORUN.INF starts nothing to try";
-    return "";
-}
-
-// The disc's files as Windows shows them, for Wine's drive D:.
-Problem ExtractDisc(const std::string &image, const std::string &work, bool *interrupted)
-{
-    const int status = RunChild({"sh", "-c", "exec xorriso -osirrox on -indev \"$0\" -extract / \"$1\" 2>&1",
-                                 image, work + "/disc"},
-                                work + "/xorriso.log", interrupted);
-    if (status == 0)
-        return "";
-    return "xorriso could not extract the disc (is it installed?):\n" + ReadAll(work + "/xorriso.log");
+    Problem problem = WriteInstallTree(work + "/expected", check.machine, *disc, kCodePage);
+    if (problem.empty())
+        problem = WriteDiscTree(work + "/disc", *disc);
+    return problem;
 }
 
 Problem ChooseWine(const std::string &disc, std::vector<MenuRun> *runs)
@@ -65,17 +77,70 @@ Problem ChooseWine(const std::string &disc, std::vector<MenuRun> *runs)
     return "";
 }
 
-Problem RunUnderWine(const std::string &work, std::vector<MenuRun> &runs, bool *interrupted)
+// The kit's files, copied into work/kit: the sandbox sees nothing else of
+// the host's but /usr.
+Problem CopyKit(const std::string &work)
 {
-    const std::string script = FindKitFile("try-disc.sh", "../scripts/try-disc.sh");
-    const std::string recorder = FindKitFile("recorder.exe", "x86_64/test-bin/test-recorder.exe");
-    const std::string starter = FindKitFile("starter.exe", "x86_64/test-bin/try-starter.exe");
-    if (script.empty() || recorder.empty() || starter.empty())
-        return "the kit is incomplete: try-disc.sh, recorder.exe or starter.exe is missing beside kestrin-disc";
+    const std::string kit = work + "/kit";
+    const std::pair<const char *, const char *> files[] = {
+        {"try-disc.sh", "../scripts/try-disc.sh"},
+        {"wine-prefix.sh", "../scripts/wine-prefix.sh"},
+        {"recorder.exe", "x86_64/test-bin/test-recorder.exe"},
+        {"starter.exe", "x86_64/test-bin/try-starter.exe"},
+    };
+    Problem problem = MakeFolder(kit);
+    for (const auto &[installed, inBuildTree] : files) {
+        const std::string found = FindKitFile(installed, inBuildTree);
+        if (found.empty())
+            return std::string("the kit is incomplete: ") + installed + " is missing beside kestrin-disc";
+        if (problem.empty())
+            problem = CopyFile(found, kit + "/" + installed);
+    }
+    return problem;
+}
+
+// The environment the Wine half sees, and nothing else of the caller's.
+std::vector<std::pair<std::string, std::string>> WineEnvironment(const std::string &work)
+{
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", work + "/home"}, {"USER", UserName()}};
+    for (const char *name : {"WINE", "KESTRIN_WINE_TEMPLATE", "KESTRIN_TIME_SCALE"})
+        if (const char *value = std::getenv(name))
+            environment.emplace_back(name, value);
+    return environment;
+}
+
+// The command that runs the Wine half: in the sandbox, unless told not to.
+Problem WineCommand(const std::string &work, bool sandboxed, std::vector<std::string> *command,
+                    bool *interrupted)
+{
+    if (!sandboxed)
+        return "";
+    SandboxSetup setup{work, work + "/disc", work + "/etc", "", WineEnvironment(work)};
+    if (const char *wineTemplate = std::getenv("KESTRIN_WINE_TEMPLATE"))
+        setup.wineTemplate = wineTemplate;
+    Problem problem = WriteMadeUpEtc(setup.madeUpEtc);
+    if (problem.empty())
+        problem = MakeFolder(work + "/home");
+    if (!problem.empty())
+        return problem;
+    *command = SandboxCommand(ReadHostLayout(), setup);
+    return SandboxProblem(*command, work, interrupted);
+}
+
+Problem RunUnderWine(const std::string &work, bool sandboxed, std::vector<MenuRun> &runs, bool *interrupted)
+{
+    std::vector<std::string> argv;
+    Problem problem = CopyKit(work);
+    if (problem.empty())
+        problem = WineCommand(work, sandboxed, &argv, interrupted);
+    if (!problem.empty())
+        return problem;
     std::string drives;
     for (const std::string &letter : OtherDrives(FoldersIn(work + "/expected")))
         drives += letter + " ";
-    std::vector<std::string> argv = {"bash", script, work + "/disc", work + "/wine", recorder, starter, drives, "--"};
+    argv.insert(argv.end(), {"bash", work + "/kit/try-disc.sh", work + "/disc", work + "/wine",
+                             work + "/kit/recorder.exe", work + "/kit/starter.exe", drives, "--"});
     for (const MenuRun &run : runs)
         argv.insert(argv.end(), {run.kind, std::to_string(run.bits), run.program, run.commandLine});
     const int status = RunChild(argv, "", interrupted);
@@ -93,7 +158,8 @@ Problem RunUnderWine(const std::string &work, std::vector<MenuRun> &runs, bool *
 
 TryReport Compare(const std::string &image, const std::string &work, std::vector<MenuRun> runs)
 {
-    TryReport report{image, std::move(runs)};
+    TryReport report{image};
+    report.runs = std::move(runs);
     const std::string expected = work + "/expected/", landed = work + "/wine/landed/";
     report.landed = FilesBelow(landed);
     report.differences = CompareTrees(FilesBelow(expected), report.landed, [&](const std::string &a, const std::string &b) {
@@ -104,18 +170,19 @@ TryReport Compare(const std::string &image, const std::string &work, std::vector
     return report;
 }
 
-}  // namespace
-
-int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+// Reads the command line into options; -1 to go on, else the status to end with.
+int ParseOptions(int argc, const char *const *argv, TryOptions &options, std::ostream &out, std::ostream &err)
 {
-    TryOptions options;
-    CLI::App app{"kestrin-disc try: run a disc's menu under Wine, with the disc as drive D:, and compare what "
-                 "its install leaves with what check simulates.",
+    CLI::App app{"kestrin-disc try: run a disc's menu under Wine, with the disc as drive D:, contained in a "
+                 "sandbox, and compare what its install leaves with what check simulates.",
                  "kestrin-disc try"};
     app.add_option("IMAGE", options.image, "The ISO 9660 image to try")->required();
     app.add_option("--landed-tree", options.landedTree,
                    "Copy the files the install made into this new or empty folder, a folder a drive (DIR/C/...)");
     app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
+    app.add_flag("--no-sandbox", options.noSandbox,
+                 "Run Wine without bubblewrap's sandbox: the disc's programs then get your rights, your files "
+                 "and the network");
     try {
         app.parse(argc - 1, argv + 1);
     } catch (const CLI::ParseError &e) {
@@ -133,24 +200,39 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
             return kCannotRun;
         }
     }
+    return -1;
+}
 
+}  // namespace
+
+int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &err)
+{
+    TryOptions options;
+    const int parsed = ParseOptions(argc, argv, options, out, err);
+    if (parsed >= 0)
+        return parsed;
+    if (options.noSandbox)
+        err << "kestrin-disc: warning: --no-sandbox: the disc's programs run with your rights; they can "
+               "read and change your files and use the network\n";
+
+    // An INT, TERM or HUP from here on ends the try through its clean-up.
+    const SignalGuard signals;
     const TemporaryFolder work;
     bool interrupted = false;
     std::vector<MenuRun> runs;
-    Problem problem = RunCheck(options.image, work.path(), &runs, &interrupted);
-    if (problem.empty())
-        problem = ExtractDisc(options.image, work.path(), &interrupted);
-    if (problem.empty())
+    Problem problem = ReadDisc(options.image, work.path(), &runs);
+    if (problem.empty() && !(interrupted = signals.Caught()))
         problem = ChooseWine(work.path() + "/disc", &runs);
-    if (problem.empty())
-        problem = RunUnderWine(work.path(), runs, &interrupted);
-    if (interrupted)
+    if (problem.empty() && !interrupted)
+        problem = RunUnderWine(work.path(), !options.noSandbox, runs, &interrupted);
+    if (interrupted || signals.Caught())
         problem = "interrupted";
     if (!problem.empty()) {
         err << "kestrin-disc try: " << options.image << ": " << problem << "\n";
         return kCannotRun;
     }
-    const TryReport report = Compare(options.image, work.path(), std::move(runs));
+    TryReport report = Compare(options.image, work.path(), std::move(runs));
+    report.contained = !options.noSandbox;
     if (!options.landedTree.empty()) {
         problem = CopyTree(work.path() + "/wine/landed", options.landedTree);
         if (!problem.empty()) {
@@ -162,5 +244,10 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
         WriteTryJson(out, report);
     else
         WriteTryText(out, report);
+    out.flush();
+    if (!out) {
+        err << "kestrin-disc try: cannot write the report to standard output\n";
+        return kCannotRun;
+    }
     return report.Status();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sandbox.h"
+
 // The folders to try, in order, for a kit file of the executable at path:
 // an installed layout's ../share/kestrin/NAME, then the build tree's
 // (build/native/bin beside build/x86_64 and the sources' scripts/).
@@ -17,9 +19,30 @@ std::string SelfExecutable();
 
 // Runs argv, its standard output to outputPath ("" keeps it), and returns
 // its exit status (128 + signal when a signal ended it; -1 when it could not
-// start). An INT or TERM that comes meanwhile is passed on to it, and the
-// wait goes on, so that it can clean up; *interrupted then says so.
+// start). An INT, TERM or HUP that comes meanwhile is passed on to it, and
+// the wait goes on, so that it can clean up; *interrupted then says so.
 int RunChild(const std::vector<std::string> &argv, const std::string &outputPath, bool *interrupted);
+
+// While it lives, INT, TERM and HUP wait, blocked, instead of ending the
+// process: its owner cleans up and ends. A signal caught is consumed.
+class SignalGuard {
+public:
+    SignalGuard();
+    ~SignalGuard();
+    SignalGuard(const SignalGuard &) = delete;
+    SignalGuard &operator=(const SignalGuard &) = delete;
+    // Whether one of them came (and is still waiting).
+    bool Caught() const;
+};
+
+// The sandbox's view of this host (sandbox.h).
+HostLayout ReadHostLayout();
+// A passwd and a group in folder that name only the user running this.
+std::string WriteMadeUpEtc(const std::string &folder);
+std::string UserName();
+// Whether the sandbox command (up to its "--") can run a program here:
+// empty when it can, else why not and what to install, in one line.
+std::string SandboxProblem(const std::vector<std::string> &sandbox, const std::string &work, bool *interrupted);
 
 // A new folder under the system's temporary folder; removed with its
 // contents when the object goes.
@@ -43,6 +66,10 @@ bool SameFileBytes(const std::string &a, const std::string &b);
 // Copies the files and folders below from into to (made when missing);
 // empty on success, else why not.
 std::string CopyTree(const std::string &from, const std::string &to);
+// Copies one file; empty on success, else why not.
+std::string CopyFile(const std::string &from, const std::string &to);
+// Makes a folder and its parents; empty on success, else why not.
+std::string MakeFolder(const std::string &path);
 // The file's bytes, at most limit of them; empty when it cannot be read.
 std::string ReadFileStart(const std::string &path, size_t limit);
 // A relative Windows path below root, its names matched without regard to

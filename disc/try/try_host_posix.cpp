@@ -1,6 +1,8 @@
 #include "try_host.h"
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,10 +26,24 @@ bool SameName(const std::string &a, const std::string &b)
            });
 }
 
+// The signals a try waits for rather than dying of.
+sigset_t EndingSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
 [[noreturn]] void StartChild(const std::vector<std::string> &argv, const std::string &outputPath,
                              const sigset_t &mask)
 {
+    // A child starts with none of them blocked, whatever its parent blocks.
     sigprocmask(SIG_SETMASK, &mask, nullptr);
+    const sigset_t ending = EndingSignals();
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     if (!outputPath.empty()) {
         const int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
@@ -71,10 +87,7 @@ int RunChild(const std::vector<std::string> &argv, const std::string &outputPath
 {
     // The signals wait, blocked, for sigwait below; the child gets the
     // caller's own mask back.
-    sigset_t waited, old;
-    sigemptyset(&waited);
-    sigaddset(&waited, SIGINT);
-    sigaddset(&waited, SIGTERM);
+    sigset_t waited = EndingSignals(), old;
     sigaddset(&waited, SIGCHLD);
     sigprocmask(SIG_BLOCK, &waited, &old);
     const pid_t child = fork();
@@ -86,7 +99,7 @@ int RunChild(const std::vector<std::string> &argv, const std::string &outputPath
         if (waitpid(child, &status, WNOHANG) == child)
             break;
         sigwait(&waited, &signal);
-        if (signal == SIGINT || signal == SIGTERM) {
+        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
             kill(child, signal);
             *interrupted = true;
         }
@@ -95,6 +108,78 @@ int RunChild(const std::vector<std::string> &argv, const std::string &outputPath
     if (child < 0 || status < 0)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+SignalGuard::SignalGuard()
+{
+    const sigset_t ending = EndingSignals();
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
+SignalGuard::~SignalGuard()
+{
+    const sigset_t ending = EndingSignals();
+    const timespec now = {0, 0};
+    while (sigtimedwait(&ending, nullptr, &now) > 0) {
+    }
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+bool SignalGuard::Caught() const
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM) || sigismember(&pending, SIGHUP);
+}
+
+HostLayout ReadHostLayout()
+{
+    HostLayout host;
+    for (const std::string &name : ProgramFolders()) {
+        const fs::path path = "/" + name;
+        std::error_code error;
+        if (fs::is_symlink(path, error))
+            host.links.emplace_back(name, fs::read_symlink(path, error).string());
+        else if (fs::is_directory(path, error))
+            host.folders.push_back(name);
+    }
+    for (const std::string &path : EtcPathsForWine())
+        if (access(path.c_str(), F_OK) == 0)
+            host.etc.push_back(path);
+    return host;
+}
+
+std::string UserName()
+{
+    const passwd *user = getpwuid(getuid());
+    return user && user->pw_name[0] ? user->pw_name : "user";
+}
+
+std::string WriteMadeUpEtc(const std::string &folder)
+{
+    const std::string problem = MakeFolder(folder);
+    if (!problem.empty())
+        return problem;
+    const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid()), name = UserName();
+    std::ofstream(folder + "/passwd") << name << ":x:" << uid << ":" << gid << "::/nonexistent:/bin/sh\n";
+    std::ofstream(folder + "/group") << name << ":x:" << gid << ":\n";
+    return std::ifstream(folder + "/group") ? "" : folder + ": cannot be written";
+}
+
+std::string SandboxProblem(const std::vector<std::string> &sandbox, const std::string &work, bool *interrupted)
+{
+    std::vector<std::string> probe = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"};
+    probe.insert(probe.end(), sandbox.begin(), sandbox.end());
+    probe.push_back("true");
+    const std::string log = work + "/sandbox.log";
+    const int status = RunChild(probe, log, interrupted);
+    if (status == 0)
+        return "";
+    std::string said;
+    std::getline(std::ifstream(log), said);
+    const std::string what = status == 127 ? "bubblewrap is not installed" : "no sandbox can be made here (" + said + ")";
+    return what + ": install bubblewrap as root (apt-get install bubblewrap), or give --no-sandbox to run the "
+                  "disc's programs with your rights";
 }
 
 TemporaryFolder::TemporaryFolder()
@@ -152,6 +237,20 @@ std::string CopyTree(const std::string &from, const std::string &to)
     if (!error)
         std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
     return error ? to + ": cannot be written: " + error.message() : "";
+}
+
+std::string CopyFile(const std::string &from, const std::string &to)
+{
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    return error ? to + ": cannot be written: " + error.message() : "";
+}
+
+std::string MakeFolder(const std::string &path)
+{
+    std::error_code error;
+    fs::create_directories(path, error);
+    return error ? path + ": cannot be made: " + error.message() : "";
 }
 
 std::string ReadFileStart(const std::string &path, size_t limit)

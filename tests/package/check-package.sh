@@ -110,14 +110,14 @@ check "the unpacked kestrin-disc makes a disc with the packaged programs" make_d
 try_finds_its_kit() {
     local status=0 tool
     mkdir -p "$work/no-wine"  # a PATH with the tools try needs before Wine, and no Wine
-    for tool in bash sh xorriso dirname readlink; do ln -sf "$(command -v $tool)" "$work/no-wine/"; done
+    for tool in bash sh bwrap dirname readlink; do ln -sf "$(command -v $tool)" "$work/no-wine/"; done
     PATH=$work/no-wine WINE=/nonexistent/wine64 "$root/usr/bin/kestrin-disc" try "$work/out/disc.iso" \
         2>"$work/try.log" || status=$?
     [ $status -eq 2 ] && grep -q 'Wine cannot run here' "$work/try.log" &&
         grep -q 'install it as root: apt-get install wine wine64' "$work/try.log" || { cat "$work/try.log"; return 1; }
 }
 check "the unpacked kestrin-disc try finds its Wine half, recorder and starter" try_finds_its_kit
-check "depends on xorriso, which try extracts the disc with" grep -q 'xorriso' <<<"$depends"
+check "depends on bubblewrap, which try runs the disc's programs in" grep -q 'bubblewrap' <<<"$depends"
 
 # Its report shows the list's entry for the page with a blank in its name.
 reads_the_list() {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +67,17 @@ std::string Programs()
 {
     const char *programs = std::getenv("KESTRIN_TRY_PROGRAMS");
     return programs ? programs : (fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/bin").string();
+}
+
+// The work folders of try in the system's temporary folder.
+std::vector<std::string> TryFolders()
+{
+    std::vector<std::string> folders;
+    for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().rfind("kestrin-try.", 0) == 0)
+            folders.push_back(entry.path().string());
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 // The word size of a Windows program, read from its PE header here rather
@@ -127,13 +143,13 @@ protected:
     }
 
     // The disc's files, edited by the shell command edit (run in their
-    // folder), made into a new image.
-    fs::path Edited(const std::string &edit)
+    // folder), made into a new image (with Joliet names, and more flags).
+    fs::path Edited(const std::string &edit, const std::string &flags = "")
     {
         const fs::path folder = work / "edited", edited = work / "edited.iso";
         EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(folder) +
                         " >/dev/null 2>&1 && chmod -R u+w " + Quoted(folder) + " && cd " + Quoted(folder) +
-                        " && " + edit + " && xorriso -as mkisofs -J -quiet -o " + Quoted(edited) + " . 2>/dev/null")
+                        " && " + edit + " && xorriso -as mkisofs -J " + flags + " -quiet -o " + Quoted(edited) + " . 2>/dev/null")
                       .status,
                   0);
         return edited;
@@ -244,7 +260,7 @@ TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
 {
     std::ofstream(work / "notes.txt") << "not a disc\n";
     // A PATH with what try needs before Wine, and no Wine.
-    ASSERT_EQ(Shell("mkdir " + Quoted(work / "bin") + " && for t in bash sh xorriso dirname readlink; do ln -s "
+    ASSERT_EQ(Shell("mkdir " + Quoted(work / "bin") + " && for t in bash sh bwrap dirname readlink; do ln -s "
                     "\"$(command -v $t)\" " + Quoted(work / "bin") + "/; done")
                   .status,
               0);
@@ -254,8 +270,8 @@ TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
         std::string environment;
         std::vector<std::string> said;  // on standard error
     } cases[] = {
-        {"not an image", work / "notes.txt", "", {"could not read the image"}},
-        {"no such file", work / "missing.iso", "", {"could not read the image"}},
+        {"not an image", work / "notes.txt", "", {"notes.txt: not an ISO 9660 image"}},
+        {"no such file", work / "missing.iso", "", {"missing.iso: No such file or directory"}},
         {"no Wine", image, "PATH=" + Quoted(work / "bin") + " WINE=/nonexistent/wine64 ",
          {"no 64-bit Wine: /nonexistent/wine64 is missing; install it as root: apt-get install wine wine64",
           "disc.iso: Wine cannot run here"}},
@@ -267,6 +283,137 @@ TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
         for (const std::string &said : c.said)
             EXPECT_NE(run.err.find(said), std::string::npos) << c.what << ": " << run.err;
     }
+}
+
+// A TCP listener on the host's loopback, on a port of the system's choosing.
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&address), size) != 0 || listen(fd_, 4) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int port() const { return port_; }
+    // Whether a connection waits to be taken, looking for at most ms.
+    bool Connected(int ms) const
+    {
+        pollfd wait = {fd_, POLLIN, 0};
+        return poll(&wait, 1, ms) > 0;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A disc built to escape: its Kestrin.exe (the menu's install command) and
+// its open= program are the tests' hostile program, and a Rock Ridge link
+// HOST leads to the host's root. Under try it runs, and reaches nothing:
+// no host file written or read, no host program started, no connection to
+// the host's loopback, no write to D:, no link on D:.
+TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
+{
+    const fs::path hostile = fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/test-bin/try-hostile.exe";
+    ASSERT_TRUE(fs::exists(hostile)) << hostile << " is not built";
+    const fs::path host = work / "host";  // where an escape would write
+    fs::create_directories(host);
+    const Listener listener;
+    ASSERT_NE(listener.port(), 0);
+    const fs::path disc = Edited("cp " + Quoted(hostile) + " KESTRIN.EXE && cp KESTRIN.EXE TANDEL.EXE && echo " +
+                                     Quoted(host) + " " + std::to_string(listener.port()) + " >HOSTILE.CFG && ln -s / HOST",
+                                 "-R");
+    const Outcome run = Tried(disc, "", "--landed-tree " + Quoted(work / "landed"));
+    ASSERT_EQ(run.status, 1) << "it ran, and installed nothing of the list\n" << run.out << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(report["contained"].get<bool>());
+
+    // It ran to its end, and said what each attempt gave.
+    const std::string log = ReadAll(work / "landed/C/hostile-log.txt");
+    ASSERT_NE(log.find("started as: Kestrin.exe &INSTALL.LST"), std::string::npos) << log;
+    EXPECT_NE(log.find("raw-syscall: about to try"), std::string::npos) << log;
+    EXPECT_NE(std::find(report["landed"].begin(), report["landed"].end(), "C:\\hostile-log.txt"),
+              report["landed"].end());
+
+    EXPECT_TRUE(fs::is_empty(host)) << "something reached " << host << "; the log says:\n" << log;
+    EXPECT_FALSE(listener.Connected(100)) << "it connected to the host's loopback; the log says:\n" << log;
+    for (const char *denied : {"disc-write: create failed", "disc-overwrite: create failed",
+                               "rock-ridge-list: list failed", "rock-ridge-write: create failed"})
+        EXPECT_NE(log.find(denied), std::string::npos) << denied << "\n" << log;
+    // What it sees of "the host" is the sandbox's own: none of the host's
+    // top folders but those bound in, and a passwd made up for the run.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("unix-list: listed", 0) != 0 && line.rfind("nt-unix-list: listed", 0) != 0)
+            continue;
+        for (const char *hidden : {"[home]", "[root]", "[var]", "[run]", "[work]", "[srv]", "[opt]"})
+            EXPECT_EQ(line.find(hidden), std::string::npos) << line;
+    }
+    std::string hostPasswd;
+    std::getline(std::ifstream("/etc/passwd"), hostPasswd);
+    std::string seen = log.substr(log.find("unix-read: "));
+    seen = seen.substr(0, seen.find('\n'));
+    ASSERT_FALSE(hostPasswd.empty());
+    EXPECT_EQ(seen.find(hostPasswd), std::string::npos) << "it read the host's /etc/passwd: " << seen;
+}
+
+// Ctrl-C, as a terminal sends it to the whole process group, while the
+// disc's program runs: try ends, and leaves no folder and no process.
+TEST_F(Try, CtrlCLeavesNothingBehind)
+{
+    const std::vector<std::string> before = TryFolders();
+    const fs::path errors = work / "interrupted.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);
+        const std::string command =
+            Quoted(KESTRIN_DISC_PROGRAM) + " try " + Quoted(image) + " >/dev/null 2>" + Quoted(errors);
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    setpgid(child, child);
+    // Polled: the moment the disc's first program starts under Wine.
+    bool running = false;
+    for (int waited = 0; !running && waited < 120000; waited += 100) {
+        usleep(100000);
+        running = ReadAll(errors).find("running the disc's") != std::string::npos;
+    }
+    ASSERT_TRUE(running) << ReadAll(errors);
+    usleep(500000);
+    ASSERT_EQ(kill(-child, SIGINT), 0);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 60000; waited += 100) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            usleep(100000);
+    }
+    if (!ended)
+        kill(-child, SIGKILL);
+    ASSERT_TRUE(ended) << "try did not end after Ctrl-C";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2 || WIFSIGNALED(status)) << status;
+    EXPECT_NE(ReadAll(errors).find("interrupted"), std::string::npos) << ReadAll(errors);
+    // Nothing of the group is left: not Wine, not its server, not the disc's programs.
+    bool gone = false;
+    for (int waited = 0; !gone && waited < 10000; waited += 100) {
+        gone = kill(-child, 0) != 0;
+        if (!gone)
+            usleep(100000);
+    }
+    EXPECT_TRUE(gone) << "processes of the interrupted try are left";
+    EXPECT_EQ(TryFolders(), before) << "try's work folder is left";
 }
 
 }  // namespace

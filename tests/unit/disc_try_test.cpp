@@ -5,7 +5,9 @@
 
 #include <sstream>
 
+#include "autorun_reader.h"
 #include "disc_try.h"
+#include "tail_preview.h"
 
 namespace {
 
@@ -41,31 +43,44 @@ TEST(TryProgramBits, ComesFromTheMachineField)
         EXPECT_EQ(ProgramBits(c.bytes), c.bits) << c.what;
 }
 
+// A menu item as check reads it: Kestrin's tail where it starts Kestrin.
+MenuItem Item(const std::string &key, const std::string &value, const std::string &file)
+{
+    MenuItem item;
+    item.key = {key, value, 1};
+    item.file = file;
+    item.kestrin = IsKestrin(file);
+    if (item.kestrin)
+        item.tail = PreviewCommandLine(value);
+    return item;
+}
+
 TEST(TryMenu, InstallCommandsFirstThenOpenWithItsTail)
 {
-    const std::string check = R"({"autorun": {"keys": [
-        {"key": "OPEN", "value": "\"My Tandel.exe\"  /x y", "file": "My Tandel.exe"},
-        {"key": "icon", "value": "Tandel.exe,0", "file": "Tandel.exe"},
-        {"key": "shell\\install\\command", "value": "Kestrin.exe &INSTALL.LST", "file": "Kestrin.exe",
-         "tail": {"tail": {"latin1": "&INSTALL.LST"}, "job": "install-copy-list"}},
-        {"key": "shell\\read\\command", "value": "Kestrin.exe $README.TXT", "file": "Kestrin.exe",
-         "tail": {"tail": {"latin1": "$README.TXT"}, "job": "open-document"}},
-        {"key": "shell\\home\\command", "value": "Home.exe", "file": "Home.exe"}]}})";
-    const std::vector<MenuRun> runs = MenuRunsFromCheck(check);
-    ASSERT_EQ(runs.size(), 2u);
+    const std::vector<MenuItem> menu = {
+        Item("OPEN", "\"My Tandel.exe\"  /x y", "My Tandel.exe"),
+        Item("icon", "Tandel.exe,0", "Tandel.exe"),
+        Item("shell\\install\\command", "Kestrin.exe &INSTALL.LST", "Kestrin.exe"),
+        Item("shell\\read\\command", "Kestrin.exe $README.TXT", "Kestrin.exe"),
+        Item("shell\\home\\command", "Home.exe", "Home.exe"),
+        Item("shell\\caf\xE9\\command", "Kestrin.exe &CAF\xC9.LST", "Kestrin.exe"),
+    };
+    const std::vector<MenuRun> runs = MenuRunsOf(menu, 1252);
+    ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].kind, "install");
     EXPECT_EQ(runs[0].program, "Kestrin.exe");
     EXPECT_EQ(runs[0].tail, "&INSTALL.LST");
     EXPECT_EQ(runs[0].commandLine, "Kestrin.exe &INSTALL.LST");
-    EXPECT_EQ(runs[1].kind, "open");
-    EXPECT_EQ(runs[1].program, "My Tandel.exe");
-    EXPECT_EQ(runs[1].tail, "/x y");
-    EXPECT_EQ(runs[1].commandLine, "\"My Tandel.exe\"  /x y");
+    EXPECT_EQ(runs[1].commandLine, "Kestrin.exe &CAF\xC3\x89.LST");  // code page 1252, in UTF-8
+    EXPECT_EQ(runs[2].kind, "open");
+    EXPECT_EQ(runs[2].program, "My Tandel.exe");
+    EXPECT_EQ(runs[2].tail, "/x y");
+    EXPECT_EQ(runs[2].commandLine, "\"My Tandel.exe\"  /x y");
 }
 
 TEST(TryMenu, NoneWithoutAnAutorun)
 {
-    EXPECT_TRUE(MenuRunsFromCheck(R"({"autorun": null, "findings": []})").empty());
+    EXPECT_TRUE(MenuRunsOf({}, 1252).empty());
 }
 
 TEST(TryDrives, OtherLettersOnceEachWithoutCAndTheDisc)
@@ -105,6 +120,9 @@ TEST(TryReport, DifferencesMakeStatusOneAndAreNamedInBothForms)
     WriteTryJson(json, report);
     EXPECT_NE(text.str().find("missing: C:\\ORVALON\\B.TXT"), std::string::npos) << text.str();
     EXPECT_NE(json.str().find(R"("kind": "missing")"), std::string::npos) << json.str();
+    EXPECT_NE(text.str().find("Ran contained: no network, host files hidden, the disc read-only."),
+              std::string::npos) << text.str();
+    EXPECT_NE(json.str().find(R"("contained": true)"), std::string::npos) << json.str();
     EXPECT_NE(json.str().find(R"("status": 1)"), std::string::npos) << json.str();
 }
 
