@@ -70,8 +70,11 @@ make_wine_template() {  # folder
     remove_server_folder
 }
 
+# KESTRIN_WINE_ROOT_PARENT, when set, is the folder to make WINE_ROOT in
+# (else /tmp): kestrin-disc try keeps the prefix, a gigabyte and more, in
+# its work folder on disk rather than in its sandbox's /tmp, which is memory.
 start_wine_prefix() {
-    WINE_ROOT=$(mktemp -d /tmp/kestrin-wine.XXXXXX)
+    WINE_ROOT=$(mktemp -d "${KESTRIN_WINE_ROOT_PARENT:-/tmp}/kestrin-wine.XXXXXX")
     trap stop_wine_prefix EXIT
     export WINEPREFIX=$WINE_ROOT/prefix
     set_wine_environment

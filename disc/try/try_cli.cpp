@@ -102,8 +102,10 @@ Problem CopyKit(const std::string &work)
 // The environment the Wine half sees, and nothing else of the caller's.
 std::vector<std::pair<std::string, std::string>> WineEnvironment(const std::string &work)
 {
-    std::vector<std::pair<std::string, std::string>> environment = {
-        {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", work + "/home"}, {"USER", UserName()}};
+    std::vector<std::pair<std::string, std::string>> environment = {{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                                      {"HOME", work + "/home"},
+                                                                      {"USER", UserName()},
+                                                                      {"KESTRIN_WINE_ROOT_PARENT", work}};
     for (const char *name : {"WINE", "KESTRIN_WINE_TEMPLATE", "KESTRIN_TIME_SCALE"})
         if (const char *value = std::getenv(name))
             environment.emplace_back(name, value);
@@ -114,8 +116,10 @@ std::vector<std::pair<std::string, std::string>> WineEnvironment(const std::stri
 Problem WineCommand(const std::string &work, bool sandboxed, std::vector<std::string> *command,
                     bool *interrupted)
 {
-    if (!sandboxed)
+    if (!sandboxed) {
+        *command = {"env", "KESTRIN_WINE_ROOT_PARENT=" + work};
         return "";
+    }
     SandboxSetup setup{work, work + "/disc", work + "/etc", "", WineEnvironment(work)};
     if (const char *wineTemplate = std::getenv("KESTRIN_WINE_TEMPLATE"))
         setup.wineTemplate = wineTemplate;
