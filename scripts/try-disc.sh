@@ -36,8 +36,9 @@ install_hint() {  # bits
         echo "as root: apt-get install wine wine64"
     fi
 }
+# The prefix is made with the 64-bit loader whatever the disc's programs are.
 for bits in 32 64; do
-    if [[ " $* " == *" $bits "* ]] && [ ! -x "$(loader $bits)" ]; then
+    if { [ "$bits" = 64 ] || [[ " $* " == *" $bits "* ]]; } && [ ! -x "$(loader $bits)" ]; then
         say "no $bits-bit Wine: $(loader $bits) is missing; install it $(install_hint $bits)"
         exit 2
     fi

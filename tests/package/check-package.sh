@@ -70,7 +70,9 @@ no_build_path() {
     local files=("$root/usr/bin/kestrin-disc" "$root/usr/bin/kestrin-preview"
         "$root/usr/share/man/man1/kestrin-disc.1.gz" "$root/usr/share/man/man1/kestrin-preview.1.gz")
     ls "${files[@]}" >/dev/null || return 1  # a missing file would hide nothing
-    ! grep -q -F "$repo" "${files[@]:0:2}" && ! zcat "${files[@]:2}" | grep -q -F "$repo"
+    local pages
+    pages=$(zcat "${files[@]:2}") || return 1  # whole: see page_agrees
+    ! grep -q -F "$repo" "${files[@]:0:2}" && ! grep -q -F "$repo" <<<"$pages"
 }
 check "no build folder named in the tools or their pages" no_build_path
 
@@ -78,13 +80,15 @@ check "kestrin-disc --version" sh -c "'$root/usr/bin/kestrin-disc' --version | g
 
 # Each option that --help lists is on the manual page: the page is made from it.
 page_agrees() {
-    local tool=$1 option options
+    local tool=$1 option options page
     options=$("$root/usr/bin/$tool" --help | grep -o -- '--[a-z-]*' | sort -u)
     # --help lists at least --help itself: none means the tool did not run.
     [ -n "$options" ] || { echo "  $tool --help lists no option"; return 1; }
+    # Read whole first: "grep -q" in a pipe ends it early, and under
+    # pipefail the writer's SIGPIPE would read as a missing option.
+    page=$(zcat "$root/usr/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g; s/\\f[BIR,\/]//g') || return 1
     for option in $options; do
-        zcat "$root/usr/share/man/man1/$tool.1.gz" | sed 's/\\-/-/g; s/\\f[BIR,\/]//g' | grep -q -- "$option" ||
-            { echo "  $tool.1 lacks $option"; return 1; }
+        grep -q -- "$option" <<<"$page" || { echo "  $tool.1 lacks $option"; return 1; }
     done
 }
 check "kestrin-disc's manual page names every option of its --help" page_agrees kestrin-disc
