@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "code_page.h"
@@ -64,8 +65,14 @@ std::string InstallTreeFolderProblem(const std::string &dir)
     return "";
 }
 
-std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
-                             int codePage)
+namespace {
+
+// Writes tree's folders and files below dir, a new or empty folder. name
+// gives a node's host name ("" leaves it, and what it holds, out); a file
+// gets the bytes of the disc node source gives.
+std::string WriteTree(const std::string &dir, const NameTree &tree, const DiscImage &image,
+                      const std::function<std::string(const TreeNode &)> &name,
+                      const std::function<size_t(size_t node)> &source)
 {
     const std::string problem = InstallTreeFolderProblem(dir);
     if (!problem.empty())
@@ -75,49 +82,39 @@ std::string WriteInstallTree(const std::string &dir, const NameTree &machine, co
     if (error)
         return dir + ": cannot be made: " + error.message();
     // Nodes come after their folders, so each parent is made first.
-    std::vector<std::string> paths(machine.size());
+    std::vector<std::string> paths(tree.size());
     paths[0] = dir;
-    for (size_t node = 1; node < machine.size(); ++node) {
-        const TreeNode &n = machine[node];
-        paths[node] = paths[n.parent] + "/" + CodePageToUtf8(n.name, codePage);
+    for (size_t node = 1; node < tree.size(); ++node) {
+        const TreeNode &n = tree[node];
+        const std::string hostName = paths[n.parent].empty() ? "" : name(n);
+        if (hostName.empty())
+            continue;
+        paths[node] = paths[n.parent] + "/" + hostName;
         if (n.folder) {
             if (mkdir(paths[node].c_str(), 0755) != 0)
                 return Failed(paths[node], "cannot be made");
             continue;
         }
-        const std::string problem = CopyOut(image, n.from, paths[node]);
+        const std::string problem = CopyOut(image, source(node), paths[node]);
         if (!problem.empty())
             return problem;
     }
     return "";
 }
 
+}  // namespace
+
+std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
+                             int codePage)
+{
+    return WriteTree(
+        dir, machine, image, [&](const TreeNode &n) { return CodePageToUtf8(n.name, codePage); },
+        [&](size_t node) { return machine[node].from; });
+}
+
 std::string WriteDiscTree(const std::string &dir, const DiscImage &image)
 {
-    const std::string problem = InstallTreeFolderProblem(dir);
-    if (!problem.empty())
-        return problem;
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error)
-        return dir + ": cannot be made: " + error.message();
-    const NameTree &disc = image.tree();
-    // Nodes come after their folders; a folder left out leaves out what it holds.
-    std::vector<std::string> paths(disc.size());
-    paths[0] = dir;
-    for (size_t node = 1; node < disc.size(); ++node) {
-        const TreeNode &n = disc[node];
-        if (paths[n.parent].empty() || !IsOneName(n.name))
-            continue;
-        paths[node] = paths[n.parent] + "/" + n.name;
-        if (n.folder) {
-            if (mkdir(paths[node].c_str(), 0755) != 0)
-                return Failed(paths[node], "cannot be made");
-            continue;
-        }
-        const std::string problem = CopyOut(image, node, paths[node]);
-        if (!problem.empty())
-            return problem;
-    }
-    return "";
+    return WriteTree(
+        dir, image.tree(), image, [](const TreeNode &n) { return IsOneName(n.name) ? n.name : std::string(); },
+        [](size_t node) { return node; });
 }

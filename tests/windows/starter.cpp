@@ -12,10 +12,11 @@
 // everything the handlers record is written, a second start's too.
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "process_count.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ bool Setting(const char *name, char *value, DWORD size)
     return n > 0 && n < size;
 }
 
-// How many processes run the program file name; -1 when none can be listed.
-int Running(const char *name)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int running = 0;
-    PROCESSENTRY32 process;
-    process.dwSize = sizeof process;
-    for (BOOL more = Process32First(snapshot, &process); more; more = Process32Next(snapshot, &process))
-        running += lstrcmpiA(process.szExeFile, name) == 0;
-    CloseHandle(snapshot);
-    return running;
-}
-
 // Whether the handlers named by KESTRIN_AWAIT ended in time (or none is named).
 bool AwaitHandlers()
 {
@@ -49,7 +35,7 @@ bool AwaitHandlers()
         return true;
     const DWORD timeoutMs = Setting("KESTRIN_AWAIT_MS", limit, sizeof limit) ? std::strtoul(limit, nullptr, 10) : 60000;
     for (const DWORD start = GetTickCount();; Sleep(50)) {
-        if (Running(name) == 0)
+        if (CountProcesses(name) == 0)
             return true;
         if (GetTickCount() - start >= timeoutMs)
             return false;

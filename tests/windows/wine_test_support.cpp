@@ -1,7 +1,6 @@
 #include "wine_test_support.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +9,8 @@
 #include <map>
 #include <fstream>
 #include <sstream>
+
+#include "process_count.h"
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -112,27 +113,12 @@ ProgramRun WaitForProgram(StartedProgram &started, unsigned timeoutMs)
     return run;
 }
 
-// How many shell handlers of the tests (test-recorder.exe) are running.
-static int RunningHandlers()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int running = 0;
-    PROCESSENTRY32 process;
-    process.dwSize = sizeof process;
-    for (BOOL more = Process32First(snapshot, &process); more; more = Process32Next(snapshot, &process))
-        running += lstrcmpiA(process.szExeFile, "test-recorder.exe") == 0;
-    CloseHandle(snapshot);
-    return running;
-}
-
 // Whether every handler ended within timeoutMs (scaled).
 static bool WaitForHandlersToEnd(unsigned timeoutMs)
 {
     timeoutMs = ScaledTimeout(timeoutMs);
     for (DWORD start = GetTickCount();; Sleep(50)) {
-        if (RunningHandlers() == 0)
+        if (CountProcesses("test-recorder.exe") == 0)
             return true;
         if (GetTickCount() - start >= timeoutMs)
             return false;
