@@ -1,5 +1,8 @@
 #include "autorun_reader.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "name_tree.h"
 
 namespace {
@@ -12,25 +15,23 @@ std::string Trim(const std::string &text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A line at a time: CR LF, LF or CR ends one.
-std::vector<std::string> Lines(const std::string &bytes)
+// Hands each line to take, a line at a time: CR LF, LF or CR ends one.
+// Nothing is held but the line at hand.
+template <typename Take>
+void ForEachLine(const std::string &bytes, Take take)
 {
-    std::vector<std::string> lines;
-    std::string line;
+    size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            line += c;
-        }
+        if (c != '\r' && c != '\n')
+            continue;
+        take(std::string_view(bytes).substr(start, i - start));
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
     }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
+    if (start < bytes.size())
+        take(std::string_view(bytes).substr(start));
 }
 
 }  // namespace
@@ -38,28 +39,26 @@ std::vector<std::string> Lines(const std::string &bytes)
 std::vector<AutorunKey> ReadAutorun(const std::string &bytes)
 {
     std::vector<AutorunKey> keys;
+    std::unordered_set<std::string> seen;  // folded: each key once, in time linear in the file
     bool inAutorun = false;
     int number = 0;
-    for (const std::string &raw : Lines(bytes)) {
+    ForEachLine(bytes, [&](std::string_view raw) {
         ++number;
-        const std::string line = Trim(raw);
+        const std::string line = Trim(std::string(raw));
         if (line.empty() || line[0] == ';')
-            continue;
+            return;
         if (line[0] == '[') {
             const size_t close = line.find(']');
             inAutorun = close != std::string::npos && FoldAscii(Trim(line.substr(1, close - 1))) == "AUTORUN";
-            continue;
+            return;
         }
         const size_t equals = line.find('=');
         if (!inAutorun || equals == std::string::npos)
-            continue;
+            return;
         AutorunKey key{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)), number};
-        bool seen = false;
-        for (const AutorunKey &earlier : keys)
-            seen |= FoldAscii(earlier.key) == FoldAscii(key.key);
-        if (!seen)
+        if (seen.insert(FoldAscii(key.key)).second)
             keys.push_back(key);
-    }
+    });
     return keys;
 }
 

@@ -264,8 +264,6 @@ public:
             list.unreadable = "cannot be read";
         sink.ListBegin(list);
         if (list.node != kNoNode && list.unreadable.empty()) {
-            const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-            check_.machine.Reserve(check_.machine.size() + lines);
             Finding finding;
             list.end = PreviewCopyList(bytes, [&](const EntryPreview &entry) {
                 list.tally.Count(entry);
