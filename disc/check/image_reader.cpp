@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
-#include "volume_descriptor.h"
 #include "iso_status.h"
+#include "tree_walk.h"
+#include "volume_descriptor.h"
 
 #define LIBISOFS_WITHOUT_LIBBURN yes
 extern "C" {
@@ -66,6 +68,7 @@ std::string LookAtDescriptor(const std::string &path, off_t fileSize, bool devic
 struct DiscImage::Handles {
     IsoImage *image = nullptr;
     std::vector<IsoNode *> nodes;  // by tree node; null for the root
+    std::unordered_set<uint32_t> filesPastEnd;  // their first blocks
     bool started = false;
     ~Handles()
     {
@@ -123,6 +126,30 @@ std::string FileProblem(const std::string &path)
     return LookAtDescriptor(path, info.st_size, S_ISBLK(info.st_mode));
 }
 
+// The image's folders walked before libisofs imports them (tree_walk.h):
+// empty when sound, else why the image cannot be read.
+std::string WalkTrees(const std::string &path, std::unordered_set<uint32_t> *filesPastEnd)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        const std::string problem = std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return problem;
+    }
+    // A device's size is not its file's: it is taken as unbounded.
+    const uint64_t bytes = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : UINT64_MAX;
+    TreeWalk walk = WalkImageTrees(bytes, [fd](uint64_t offset, size_t size, std::string *out) {
+        out->resize(size);
+        const ssize_t n = pread(fd, out->data(), size, static_cast<off_t>(offset));
+        return n == static_cast<ssize_t>(size);
+    });
+    close(fd);
+    *filesPastEnd = std::move(walk.filesPastEnd);
+    return walk.problem;
+}
+
 // Reads the image's tree into *image with Windows' choices; a libisofs
 // status, and whether the image has Joliet names.
 int Import(const std::string &path, IsoImage **image, bool *joliet)
@@ -160,6 +187,9 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
         return nullptr;
     }
     h.started = true;
+    *why = WalkTrees(path, &h.filesPastEnd);
+    if (!why->empty())
+        return nullptr;
     iso_set_msgs_severities(const_cast<char *>("NEVER"), const_cast<char *>("NEVER"),
                             const_cast<char *>("kestrin-disc"));
     // Joliet names come as UTF-16; UTF-8 is what the tools show.
@@ -194,6 +224,12 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
     }
     if (!handle || iso_node_get_type(handle) != LIBISO_FILE) {
         *why = "not a file";
+        return false;
+    }
+    uint32_t block = 0;
+    if (iso_file_get_old_image_lba(reinterpret_cast<IsoFile *>(handle), &block, 0) == 1 &&
+        handles_->filesPastEnd.count(block)) {
+        *why = "its bytes lie past the end of the image";
         return false;
     }
     IsoStream *stream = iso_file_get_stream(reinterpret_cast<IsoFile *>(handle));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -290,7 +291,7 @@ TEST_F(CheckCli, ImagesItCannotReadExitWith2AndOneLine)
         {"empty.iso", "not an ISO 9660 image"},
         {"cut.iso", "cut short"},
         {"missing.iso", "No such file or directory"},
-        {"damaged.iso", "cannot be read"},
+        {"damaged.iso", "folder / lies past the end of the image"},
     };
     Write(work / "damaged.iso", damaged);
     Write(work / "text.iso", std::string(40000, 't'));
@@ -304,6 +305,74 @@ TEST_F(CheckCli, ImagesItCannotReadExitWith2AndOneLine)
         EXPECT_EQ(result.err.rfind("kestrin-disc check: " + image + ": ", 0), 0u) << name << ": " << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << name << ": " << result.err;
         EXPECT_NE(result.err.find(reason), std::string::npos) << name << ": " << result.err;
+    }
+}
+
+// The offset in image of the directory record named name (an ISO 9660
+// name, as recorded) in the folder whose record is at folderRecord.
+size_t RecordIn(const std::string &image, size_t folderRecord, const std::string &name)
+{
+    auto little = [&](size_t at) {
+        return size_t(uint8_t(image[at])) | size_t(uint8_t(image[at + 1])) << 8 | size_t(uint8_t(image[at + 2])) << 16;
+    };
+    const size_t start = little(folderRecord + 2) * 2048, end = start + little(folderRecord + 10);
+    for (size_t at = start; at < end;) {
+        const size_t length = uint8_t(image[at]);
+        if (length == 0) {
+            at = (at / 2048 + 1) * 2048;
+            continue;
+        }
+        if (image.compare(at + 33, uint8_t(image[at + 32]), name) == 0)
+            return at;
+        at += length;
+    }
+    return std::string::npos;
+}
+
+// Points the record at record to the extent of the record at target.
+void PointAt(std::string &image, size_t record, size_t target)
+{
+    image.replace(record + 2, 8, image.substr(target + 2, 8));   // extent, both byte orders
+    image.replace(record + 10, 8, image.substr(target + 10, 8)); // length
+}
+
+// Hostile images, each made from a sound one by hand: loops and extents
+// past the end end the run with its reason; a list past the end is flagged.
+TEST_F(CheckCli, HostileImagesEndWithTheirReason)
+{
+    Write(work / "disc" / "SUB" / "INNER" / "F.TXT", "f");
+    Write(work / "disc" / "L.LST", "F.TXT C:\\F.TXT\r\n");
+    Xorriso(work / "disc", work / "sound.iso", "");
+    const std::string sound = Read(work / "sound.iso");
+    const size_t root = 16 * 2048 + 156;
+    const size_t sub = RecordIn(sound, root, "SUB");
+    ASSERT_NE(sub, std::string::npos);
+    const size_t inner = RecordIn(sound, sub, "INNER");
+    const size_t list = RecordIn(sound, root, "L.LST;1");
+    ASSERT_NE(inner, std::string::npos);
+    ASSERT_NE(list, std::string::npos);
+    struct {
+        const char *what;
+        std::function<void(std::string &)> damage;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"a folder that is its parent", [&](std::string &i) { PointAt(i, inner, sub); }, 2,
+         "folder /SUB/INNER/ is a folder already read: the tree loops"},
+        {"a folder that is the root", [&](std::string &i) { PointAt(i, sub, root); }, 2,
+         "folder /SUB/ is a folder already read: the tree loops"},
+        {"a folder length of 0xFFFFF800", [&](std::string &i) { i.replace(sub + 10, 4, "\x00\xF8\xFF\xFF", 4); }, 2,
+         "folder /SUB/ lies past the end of the image"},
+        {"a list past the end", [&](std::string &i) { i.replace(list + 2, 4, "\x00\x00\x10\x00", 4); }, 1,
+         "its bytes lie past the end of the image"},
+    };
+    for (auto &c : cases) {
+        std::string damaged = sound;
+        c.damage(damaged);
+        Write(work / "damaged.iso", damaged);
+        const Result result = Check({(work / "damaged.iso").string(), "--list", "L.LST"});
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
+        EXPECT_NE((result.err + result.out).find(c.said), std::string::npos) << c.what << "\n" << result.out << result.err;
     }
 }
 
