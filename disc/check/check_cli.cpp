@@ -22,6 +22,7 @@ struct CheckOptions {
     std::string image, installTree;
     std::vector<std::string> lists;  // UTF-8 as given; code-page bytes once converted
     int codePage = 1252;
+    uint64_t installLimit = kDefaultInstallLimit;
     bool json = false;
 };
 
@@ -49,6 +50,9 @@ int ParseOptions(int argc, const char *const *argv, CheckOptions &options, std::
     app.add_option("IMAGE", options.image, "The ISO 9660 image to check")->required();
     app.add_option("--install-tree", options.installTree,
                    "Write what the install leaves into this new or empty folder, a folder a drive (DIR/C/...)");
+    app.add_option("--install-limit", options.installLimit,
+                   "With --install-tree: the most bytes the install may write there")
+        ->capture_default_str();
     app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
     app.add_option("--code-page", options.codePage, "The Windows ANSI code page of the names")
         ->capture_default_str();
@@ -94,7 +98,9 @@ int CheckImage(const CheckOptions &options, const DiscImage &image, std::ostream
         return kFailed;
     }
     if (!options.installTree.empty()) {
-        const std::string problem = WriteInstallTree(options.installTree, check.machine, image, options.codePage);
+        std::string problem = InstallLimitProblem(check.InstallBytes(image.tree()), options.installLimit);
+        if (problem.empty())
+            problem = WriteInstallTree(options.installTree, check.machine, image, options.codePage);
         if (!problem.empty()) {
             err << "kestrin-disc check: " << problem << "\n";
             return kFailed;

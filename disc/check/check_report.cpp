@@ -78,7 +78,8 @@ public:
     void MenuChecked(const DiscCheck &check) override
     {
         const DiscCounts counts = CountDisc(*image_.disc);
-        out_ << "Disc " << image_.path << ": " << counts.folders << " folders, " << counts.files << " files, "
+        out_ << "Disc " << image_.path << ": " << Counted(static_cast<long long>(counts.folders), "folder", "folders")
+             << ", " << Counted(static_cast<long long>(counts.files), "file", "files") << ", "
              << (image_.joliet ? "Joliet names" : "ISO 9660 names") << " (code page " << codePage_ << ")\n\n";
         WriteMenu(check);
         for (const Finding &finding : check.findings)
@@ -135,6 +136,8 @@ public:
                 out_ << " <- " << discPaths.Of(machine[node].from) << " (line " << machine[node].line << ")";
             out_ << "\n";
         }
+        out_ << "\nThe install writes " << Counted(static_cast<long long>(check.InstallBytes(*image_.disc)), "byte", "bytes")
+             << ".\n";
         const long long flagged = check.Flagged();
         out_ << "\n" << (flagged ? std::to_string(flagged) + " flagged" : "Nothing flagged") << "\n";
     }
@@ -260,7 +263,7 @@ public:
             first = false;
         }
         const long long flagged = check.Flagged();
-        out_ << "],\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
+        out_ << "],\n\"installBytes\": " << check.InstallBytes(*image_.disc) << ",\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
     }
 
 private:

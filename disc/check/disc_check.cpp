@@ -389,6 +389,15 @@ long long DiscCheck::Flagged() const
     return flagged;
 }
 
+uint64_t DiscCheck::InstallBytes(const NameTree &disc) const
+{
+    uint64_t bytes = 0;
+    for (size_t node = 1; node < machine.size(); ++node)
+        if (!machine[node].folder && machine[node].from != kNoNode)
+            bytes += disc[machine[node].from].size;
+    return bytes;
+}
+
 DiscCheck CheckDisc(const NameTree &disc, const ReadDiscFile &read, const std::vector<std::string> &extraLists,
                     int codePage, CheckSink &sink)
 {

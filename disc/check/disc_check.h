@@ -60,6 +60,10 @@ struct CheckedList {
     long long findings = 0;  // its entries' findings
 };
 
+// What --install-tree (and try) writes at most unless told more: the
+// install's files, added up. A list can copy one disc file many times.
+const uint64_t kDefaultInstallLimit = uint64_t(4) << 30;
+
 struct DiscCheck {
     bool hasAutorun = false;
     std::string autorunPath;  // as the disc shows it
@@ -68,6 +72,9 @@ struct DiscCheck {
     std::vector<CheckedList> lists;  // in the order named, each once
     NameTree machine;  // below the root, a folder for each drive letter ("C")
     long long Flagged() const;
+    // The bytes of the files the install leaves, added up; disc is the tree
+    // they come from.
+    uint64_t InstallBytes(const NameTree &disc) const;
 };
 
 // Told the check as it goes, so that a report of a list of any length is

@@ -13,6 +13,10 @@
 // nothing there is mistaken for the install. Empty when it can.
 std::string InstallTreeFolderProblem(const std::string &dir);
 
+// Why an install of bytes may not be written under a limit of limit bytes;
+// empty when it may.
+std::string InstallLimitProblem(uint64_t bytes, uint64_t limit);
+
 // Empty on success, else the one problem that stopped it.
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
                              int codePage);

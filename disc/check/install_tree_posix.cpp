@@ -104,6 +104,14 @@ std::string WriteTree(const std::string &dir, const NameTree &tree, const DiscIm
 
 }  // namespace
 
+std::string InstallLimitProblem(uint64_t bytes, uint64_t limit)
+{
+    if (bytes <= limit)
+        return "";
+    return "the install writes " + std::to_string(bytes) + " bytes, more than the limit of " +
+           std::to_string(limit) + "; --install-limit raises it";
+}
+
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
                              int codePage)
 {

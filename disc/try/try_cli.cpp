@@ -60,7 +60,9 @@ Problem ReadDisc(const std::string &image, const std::string &work, std::vector<
     *runs = MenuRunsOf(check.menu, kCodePage);
     if (runs->empty())
         return "the disc's AUTORUN.INF starts nothing to try";
-    Problem problem = WriteInstallTree(work + "/expected", check.machine, *disc, kCodePage);
+    Problem problem = InstallLimitProblem(check.InstallBytes(disc->tree()), kDefaultInstallLimit);
+    if (problem.empty())
+        problem = WriteInstallTree(work + "/expected", check.machine, *disc, kCodePage);
     if (problem.empty())
         problem = WriteDiscTree(work + "/disc", *disc);
     return problem;

@@ -388,6 +388,38 @@ TEST_F(CheckCli, TheInstallTreeGoesOnlyIntoANewOrEmptyFolder)
     EXPECT_EQ(Tree(work / "full").size(), 1u);
 }
 
+// A list that copies one disc file many times writes far more than the
+// disc holds: the report says how much, and the install tree is written
+// only up to the limit.
+TEST_F(CheckCli, TheInstallTreeIsWrittenOnlyUpToItsLimit)
+{
+    Write(work / "disc" / "BIG.BIN", std::string(10000, 'b'));
+    std::string list;
+    for (int i = 0; i < 100; ++i)
+        list += "BIG.BIN C:\\COPIES\\" + std::to_string(i) + ".BIN\r\n";
+    Write(work / "disc" / "L.LST", list);
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+    const std::string image = (work / "disc.iso").string();
+    const Result text = Check({image, "--list", "L.LST"});
+    EXPECT_NE(text.out.find("\nThe install writes 1000000 bytes.\n"), std::string::npos) << text.out;
+    EXPECT_EQ(nlohmann::json::parse(Check({image, "--list", "L.LST", "--json"}).out)["installBytes"], 1000000);
+
+    const struct {
+        const char *limit;
+        int status;
+        size_t files;
+    } cases[] = {{"999999", 2, 0}, {"1000000", 0, 100}};
+    for (const auto &c : cases) {
+        const fs::path tree = work / (std::string("tree-") + c.limit);
+        const Result result = Check({image, "--list", "L.LST", "--install-tree", tree.string(), "--install-limit", c.limit});
+        EXPECT_EQ(result.status, c.status) << c.limit << ": " << result.err;
+        if (c.status == 2)
+            EXPECT_NE(result.err.find("the install writes 1000000 bytes, more than the limit of 999999"),
+                      std::string::npos) << result.err;
+        EXPECT_EQ(fs::exists(tree / "C" / "COPIES") ? Tree(tree / "C" / "COPIES").size() : 0u, c.files) << c.limit;
+    }
+}
+
 TEST_F(CheckCli, TheProgramDispatchesCheckAndExitsWithItsStatus)
 {
     Write(work / "disc" / "autorun.inf", "[autorun]\r\nopen=Missing.exe\r\n");
