@@ -155,6 +155,7 @@ cat "$results/wine-i686-try.log"
 count_report "$results/wine-i686/try_wine_tests.xml" "${statuses[2]}" --expect "$try_case"
 echo "wine-i686/: ${shipping_cases[*]} $try_case, on build/i686/bin" >>"$results/builds.txt"
 rm -rf "$template"
+unset KESTRIN_WINE_TEMPLATE
 
 echo "=== program files"
 tests/build/check-programs.sh >"$results/program-files.txt" 2>&1

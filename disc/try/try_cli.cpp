@@ -101,6 +101,13 @@ Problem CopyKit(const std::string &work)
     return problem;
 }
 
+// KESTRIN_WINE_TEMPLATE where it names a folder that is there; else empty.
+std::string WineTemplate()
+{
+    const char *folder = std::getenv("KESTRIN_WINE_TEMPLATE");
+    return folder && *folder && IsFolder(folder) ? folder : "";
+}
+
 // The environment the Wine half sees, and nothing else of the caller's.
 std::vector<std::pair<std::string, std::string>> WineEnvironment(const std::string &work)
 {
@@ -108,9 +115,11 @@ std::vector<std::pair<std::string, std::string>> WineEnvironment(const std::stri
                                                                       {"HOME", work + "/home"},
                                                                       {"USER", UserName()},
                                                                       {"KESTRIN_WINE_ROOT_PARENT", work}};
-    for (const char *name : {"WINE", "KESTRIN_WINE_TEMPLATE", "KESTRIN_TIME_SCALE"})
+    for (const char *name : {"WINE", "KESTRIN_TIME_SCALE"})
         if (const char *value = std::getenv(name))
             environment.emplace_back(name, value);
+    if (!WineTemplate().empty())
+        environment.emplace_back("KESTRIN_WINE_TEMPLATE", WineTemplate());
     return environment;
 }
 
@@ -122,9 +131,8 @@ Problem WineCommand(const std::string &work, bool sandboxed, std::vector<std::st
         *command = {"env", "KESTRIN_WINE_ROOT_PARENT=" + work};
         return "";
     }
-    SandboxSetup setup{work, work + "/disc", work + "/etc", "", WineEnvironment(work)};
-    if (const char *wineTemplate = std::getenv("KESTRIN_WINE_TEMPLATE"))
-        setup.wineTemplate = wineTemplate;
+    // A template that is not there is not bound: bwrap would refuse to start.
+    SandboxSetup setup{work, work + "/disc", work + "/etc", WineTemplate(), WineEnvironment(work)};
     Problem problem = WriteMadeUpEtc(setup.madeUpEtc);
     if (problem.empty())
         problem = MakeFolder(work + "/home");

@@ -68,6 +68,7 @@ bool SameFileBytes(const std::string &a, const std::string &b);
 std::string CopyTree(const std::string &from, const std::string &to);
 // Copies one file; empty on success, else why not.
 std::string CopyFile(const std::string &from, const std::string &to);
+bool IsFolder(const std::string &path);
 // Makes a folder and its parents; empty on success, else why not.
 std::string MakeFolder(const std::string &path);
 // The file's bytes, at most limit of them; empty when it cannot be read.

@@ -246,6 +246,12 @@ std::string CopyFile(const std::string &from, const std::string &to)
     return error ? to + ": cannot be written: " + error.message() : "";
 }
 
+bool IsFolder(const std::string &path)
+{
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
 std::string MakeFolder(const std::string &path)
 {
     std::error_code error;
