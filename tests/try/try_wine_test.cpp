@@ -352,13 +352,18 @@ TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
                                "rock-ridge-list: list failed", "rock-ridge-write: create failed"})
         EXPECT_NE(log.find(denied), std::string::npos) << denied << "\n" << log;
     // What it sees of "the host" is the sandbox's own: none of the host's
-    // top folders but those bound in, and a passwd made up for the run.
+    // top folders but those bound in (a Wine template's, read-only, where
+    // KESTRIN_WINE_TEMPLATE names one), and a passwd made up for the run.
+    const char *wineTemplate = std::getenv("KESTRIN_WINE_TEMPLATE");
+    const fs::path templatePath = wineTemplate ? fs::absolute(wineTemplate) : fs::path();
+    const std::string bound = wineTemplate ? "[" + std::next(templatePath.begin())->string() + "]" : "";
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("unix-list: listed", 0) != 0 && line.rfind("nt-unix-list: listed", 0) != 0)
             continue;
         for (const char *hidden : {"[home]", "[root]", "[var]", "[run]", "[work]", "[srv]", "[opt]"})
-            EXPECT_EQ(line.find(hidden), std::string::npos) << line;
+            if (hidden != bound)
+                EXPECT_EQ(line.find(hidden), std::string::npos) << line;
     }
     std::string hostPasswd;
     std::getline(std::ifstream("/etc/passwd"), hostPasswd);
