@@ -5,7 +5,9 @@
 # ratios), and a peak memory below 200 MB in every run.
 # Then `kestrin-disc check` on that image against `xorriso -indev IMAGE
 # -find /` listing it, with the same goals: reading the names must not cost
-# much more than listing them, and memory must not grow with file bytes.
+# much more than listing them, and memory must not grow with file bytes;
+# and the same on a Joliet disc of 30,000 files that xorriso makes, where
+# check must take at most xorriso's time.
 #
 #   bench/disc-bench.sh [ROUNDS]      (default 3)
 set -euo pipefail
@@ -82,34 +84,52 @@ else
     echo "not ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"; status=1
 fi
 
-run_check() {
-    read -r chk chk_kb < <(measure "$tool" check "$work/kit.iso")
+# check on IMAGE against xorriso listing it, round by round; the median
+# ratio must be at most GOAL and the peak memory below 200 MB.
+compare_check() {  # image, goal, what
+    local image=$1 goal=$2 what=$3 chk chk_kb lst lst_kb r ratios="" peak=0 median
+    run_check() { read -r chk chk_kb < <(measure "$tool" check "$image"); }
+    run_listing() { read -r lst lst_kb < <(measure xorriso -indev "$image" -find /); }
+    run_check; run_listing  # untimed: fills the page cache
+    printf '\n%s\n%-5s %12s %12s %10s %14s\n' "$what" run check "xorriso -find" ratio "peak memory"
+    for round in $(seq "$rounds"); do
+        if [ $((round % 2)) -eq 1 ]; then run_check; run_listing; else run_listing; run_check; fi
+        r=$(awk -v a="$chk" -v b="$lst" 'BEGIN { printf "%.2f", a / b }')
+        printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$chk" "$lst" "$r" "$chk_kb"
+        ratios+="$r "
+        [ "$chk_kb" -gt "$peak" ] && peak=$chk_kb
+    done
+    median=$(median_of "$ratios")
+    echo
+    if awk -v m="$median" -v g="$goal" 'BEGIN { exit !(m <= g) }'; then
+        echo "ok - check/xorriso listing time, median $median (goal: at most $goal)"
+    else
+        echo "not ok - check/xorriso listing time, median $median (goal: at most $goal)"; status=1
+    fi
+    if [ "$peak" -lt $((200 * 1024)) ]; then
+        echo "ok - check's peak memory $((peak / 1024)) MB (goal: below 200 MB)"
+    else
+        echo "not ok - check's peak memory $((peak / 1024)) MB (goal: below 200 MB)"; status=1
+    fi
 }
-run_listing() {
-    read -r lst lst_kb < <(measure xorriso -indev "$work/kit.iso" -find /)
-}
-# Untimed, and the check's status seen: 1 would mean the kit's own disc is flagged.
+
+# Status 1 would mean the kit's own disc is flagged.
 "$tool" check "$work/kit.iso" >/dev/null || { echo "kestrin-disc check flagged the kit's disc" >&2; exit 1; }
-run_listing
-printf '\n%-5s %12s %12s %10s %14s\n' run check "xorriso -find" ratio "peak memory"
-check_ratios="" check_peak=0
-for round in $(seq "$rounds"); do
-    if [ $((round % 2)) -eq 1 ]; then run_check; run_listing; else run_listing; run_check; fi
-    r=$(awk -v a="$chk" -v b="$lst" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$chk" "$lst" "$r" "$chk_kb"
-    check_ratios+="$r "
-    [ "$chk_kb" -gt "$check_peak" ] && check_peak=$chk_kb
-done
-check_median=$(median_of "$check_ratios")
+compare_check "$work/kit.iso" 1.5 "check on the kit's disc of 20,000 files"
+
 echo
-if awk -v m="$check_median" 'BEGIN { exit !(m <= 1.5) }'; then
-    echo "ok - check/xorriso listing time, median $check_median (goal: at most 1.5)"
-else
-    echo "not ok - check/xorriso listing time, median $check_median (goal: at most 1.5)"; status=1
-fi
-if [ "$check_peak" -lt $((200 * 1024)) ]; then
-    echo "ok - check's peak memory $((check_peak / 1024)) MB (goal: below 200 MB)"
-else
-    echo "not ok - check's peak memory $((check_peak / 1024)) MB (goal: below 200 MB)"; status=1
-fi
+echo "Making a Joliet disc of 30,000 files with xorriso ..."
+python3 - "$work/joliet" <<'PY'
+import os, sys
+root = sys.argv[1]
+for f in range(1500):
+    folder = os.path.join(root, f"section {f // 100:02d}", f"Chapter folder {f:04d}")
+    os.makedirs(folder)
+    for n in range(20):
+        with open(os.path.join(folder, f"page number {n:02d} of chapter {f}.html"), "wb") as out:
+            out.write(b"x" * (100 + n))
+PY
+xorriso -as mkisofs -quiet -J -o "$work/joliet.iso" "$work/joliet" 2>/dev/null
+"$tool" check "$work/joliet.iso" >/dev/null
+compare_check "$work/joliet.iso" 1.0 "check on a Joliet disc of 30,000 files"
 exit $status

@@ -4,6 +4,7 @@
 // the ANSI file calls on the user's machine. Pure logic.
 
 #include <string>
+#include <string_view>
 
 // Whether the kit can write names in codePage: the Windows ANSI code pages
 // of one byte a character (874 and 1250 to 1258).
@@ -18,6 +19,10 @@ bool ConvertToCodePage(const std::string &utf8, int codePage, std::string *conve
 // codePage bytes back into UTF-8, for showing names; a byte the code page
 // leaves undefined shows as U+FFFD.
 std::string CodePageToUtf8(const std::string &bytes, int codePage);
+
+// UTF-16 text (Joliet's names, a Unicode AUTORUN.INF) as UTF-8: a pair of
+// surrogates joined, a lone one shown as U+FFFD, an odd last byte dropped.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
 
 // A byte of codePage with the upper case that Windows compares names by;
 // bytes without a case are returned unchanged.

@@ -64,10 +64,13 @@ set_wine_environment() {
 # seconds. Run it in a subshell: it sets WINEPREFIX.
 make_wine_template() {  # folder
     set_wine_environment
+    # Wine makes the prefix's own folder, never the one above it.
+    mkdir -p "$1"
     export WINEPREFIX=$1/prefix
     run_detached wineboot --init
     wineserver -w
     remove_server_folder
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; return 1; }
 }
 
 # KESTRIN_WINE_ROOT_PARENT, when set, is the folder to make WINE_ROOT in

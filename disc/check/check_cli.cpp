@@ -97,16 +97,20 @@ int CheckImage(const CheckOptions &options, const DiscImage &image, std::ostream
         err << "kestrin-disc check: cannot write the report to standard output\n";
         return kFailed;
     }
+    std::vector<std::string> notes;
     if (!options.installTree.empty()) {
         std::string problem = InstallLimitProblem(check.InstallBytes(image.tree()), options.installLimit);
         if (problem.empty())
-            problem = WriteInstallTree(options.installTree, check.machine, image, options.codePage);
+            problem = WriteInstallTree(options.installTree, check.machine, image, options.codePage, &notes);
         if (!problem.empty()) {
             err << "kestrin-disc check: " << problem << "\n";
             return kFailed;
         }
     }
-    return check.Flagged() ? kFlagged : kClean;
+    // A file not written as the install leaves it is flagged.
+    for (const std::string &note : notes)
+        err << "kestrin-disc check: --install-tree: " << note << "\n";
+    return check.Flagged() || !notes.empty() ? kFlagged : kClean;
 }
 
 }  // namespace

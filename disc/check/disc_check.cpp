@@ -49,19 +49,18 @@ std::string AutorunInCodePage(const std::string &file, int codePage)
 {
     if (file.size() < 2 || file.compare(0, 2, "\xFF\xFE") != 0)
         return file;
+    const std::string utf8 = Utf16ToUtf8(std::string_view(file).substr(2), false);
     std::string bytes, one, problem;
-    for (size_t i = 2; i + 1 < file.size(); i += 2) {
-        char32_t c = static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8;
-        if (c >= 0xD800 && c < 0xDC00 && i + 3 < file.size()) {
-            const char32_t low = static_cast<unsigned char>(file[i + 2]) | static_cast<unsigned char>(file[i + 3]) << 8;
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-        }
-        std::string utf8;
-        AppendUtf8(utf8, c);
-        bytes += ConvertToCodePage(utf8, codePage, &one, &problem) ? one : "?";
+    if (ConvertToCodePage(utf8, codePage, &bytes, &problem))
+        return bytes;
+    // Character by character, each one that the code page lacks as "?".
+    bytes.clear();
+    for (size_t at = 0; at < utf8.size();) {
+        size_t next = at + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80)
+            ++next;
+        bytes += ConvertToCodePage(utf8.substr(at, next - at), codePage, &one, &problem) ? one : "?";
+        at = next;
     }
     return bytes;
 }
@@ -349,6 +348,11 @@ private:
             return true;
         if (disc_[source].folder) {
             finding->kind = FindingKind::SourceIsFolder;
+            return true;
+        }
+        if (disc_[source].pastEnd) {
+            finding->kind = FindingKind::UnreadableFile;
+            finding->detail = "its bytes lie past the end of the image";
             return true;
         }
         finding->name = entry.destination;

@@ -1,16 +1,16 @@
 #pragma once
 
-// Reading a finished ISO 9660 image with libisofs' own reader, as Windows
-// reads it: Joliet names where the disc has them, else the ISO 9660 names
-// as name_tree.h shows them; Rock Ridge left unread. Only the names are
-// held; file bytes are read when asked for.
+// Reading a finished ISO 9660 image as Windows reads it (iso_tree.h):
+// Joliet names where the disc has them, else the ISO 9660 names; Rock
+// Ridge left unread. Only the names are held; file bytes are read when
+// asked for.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "name_tree.h"
+#include "iso_tree.h"
 
 class DiscImage {
 public:
@@ -21,8 +21,8 @@ public:
     DiscImage(const DiscImage &) = delete;
     DiscImage &operator=(const DiscImage &) = delete;
 
-    const NameTree &tree() const { return tree_; }
-    bool joliet() const { return joliet_; }
+    const NameTree &tree() const { return iso_.tree; }
+    bool joliet() const { return iso_.joliet; }
 
     // Hands a file's bytes to sink a piece at a time; sink returns false to
     // stop. False with *why when the image fails to give them.
@@ -30,9 +30,7 @@ public:
     bool ReadWhole(size_t node, std::string *bytes, std::string *why) const;
 
 private:
-    struct Handles;
-    DiscImage();
-    NameTree tree_;
-    bool joliet_ = false;
-    std::unique_ptr<Handles> handles_;
+    DiscImage() = default;
+    IsoTree iso_;
+    int fd_ = -1;
 };

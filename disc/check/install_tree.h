@@ -5,6 +5,7 @@
 // file with the bytes of the disc file copied there.
 
 #include <string>
+#include <vector>
 
 #include "image_reader.h"
 #include "name_tree.h"
@@ -17,13 +18,15 @@ std::string InstallTreeFolderProblem(const std::string &dir);
 // empty when it may.
 std::string InstallLimitProblem(uint64_t bytes, uint64_t limit);
 
-// Empty on success, else the one problem that stopped it.
+// Empty on success, else the one problem that stopped it. Each file or
+// folder not written as the install leaves it (host_names.h) adds a line
+// to *notes.
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
-                             int codePage);
+                             int codePage, std::vector<std::string> *notes);
 
 // Writes the disc's own files and folders below dir, a new or empty
 // folder, as Windows shows them: the names the image reader gives (Joliet
-// or ISO 9660, never Rock Ridge), so no link and no name from elsewhere. A
-// name that no file system could hold as one name ("", ".", "..", one with
-// "/") is left out. Empty on success, else the one problem that stopped it.
-std::string WriteDiscTree(const std::string &dir, const DiscImage &image);
+// or ISO 9660, never Rock Ridge), so no link and no name from elsewhere.
+// Empty on success, else the one problem that stopped it; each file or
+// folder not written as on the disc adds a line to *notes.
+std::string WriteDiscTree(const std::string &dir, const DiscImage &image, std::vector<std::string> *notes);

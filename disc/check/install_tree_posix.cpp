@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "host_names.h"
 
 namespace {
 
@@ -48,13 +49,6 @@ std::string CopyOut(const DiscImage &image, size_t discNode, const std::string &
     return problem;
 }
 
-// Whether name can stand as one name in a host path.
-bool IsOneName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 std::string InstallTreeFolderProblem(const std::string &dir)
@@ -67,11 +61,11 @@ std::string InstallTreeFolderProblem(const std::string &dir)
 
 namespace {
 
-// Writes tree's folders and files below dir, a new or empty folder. name
-// gives a node's host name ("" leaves it, and what it holds, out); a file
-// gets the bytes of the disc node source gives.
-std::string WriteTree(const std::string &dir, const NameTree &tree, const DiscImage &image,
-                      const std::function<std::string(const TreeNode &)> &name,
+// Writes tree's folders and files below dir, a new or empty folder, under
+// the host names that names gives; a file gets the bytes of the disc node
+// source gives. Each name not written as it is goes into *notes, as a line
+// that path gives its node.
+std::string WriteTree(const std::string &dir, const NameTree &tree, const DiscImage &image, const HostNames &names,
                       const std::function<size_t(size_t node)> &source)
 {
     const std::string problem = InstallTreeFolderProblem(dir);
@@ -85,12 +79,10 @@ std::string WriteTree(const std::string &dir, const NameTree &tree, const DiscIm
     std::vector<std::string> paths(tree.size());
     paths[0] = dir;
     for (size_t node = 1; node < tree.size(); ++node) {
-        const TreeNode &n = tree[node];
-        const std::string hostName = paths[n.parent].empty() ? "" : name(n);
-        if (hostName.empty())
+        if (names.names[node].empty())
             continue;
-        paths[node] = paths[n.parent] + "/" + hostName;
-        if (n.folder) {
+        paths[node] = paths[tree[node].parent] + "/" + names.names[node];
+        if (tree[node].folder) {
             if (mkdir(paths[node].c_str(), 0755) != 0)
                 return Failed(paths[node], "cannot be made");
             continue;
@@ -113,16 +105,22 @@ std::string InstallLimitProblem(uint64_t bytes, uint64_t limit)
 }
 
 std::string WriteInstallTree(const std::string &dir, const NameTree &machine, const DiscImage &image,
-                             int codePage)
+                             int codePage, std::vector<std::string> *notes)
 {
-    return WriteTree(
-        dir, machine, image, [&](const TreeNode &n) { return CodePageToUtf8(n.name, codePage); },
-        [&](size_t node) { return machine[node].from; });
+    const HostNames names = NameOnHost(machine, [&](size_t node) { return CodePageToUtf8(machine[node].name, codePage); });
+    for (const HostNameNote &note : names.notes) {
+        // "C\ORVALON\..." is drive C's "C:\ORVALON\...".
+        std::string path = CodePageToUtf8(machine.PathOf(note.node), codePage);
+        notes->push_back(HostNameNoteText(note, path.insert(1, ":")));
+    }
+    return WriteTree(dir, machine, image, names, [&](size_t node) { return machine[node].from; });
 }
 
-std::string WriteDiscTree(const std::string &dir, const DiscImage &image)
+std::string WriteDiscTree(const std::string &dir, const DiscImage &image, std::vector<std::string> *notes)
 {
-    return WriteTree(
-        dir, image.tree(), image, [](const TreeNode &n) { return IsOneName(n.name) ? n.name : std::string(); },
-        [](size_t node) { return node; });
+    const NameTree &disc = image.tree();
+    const HostNames names = NameOnHost(disc, [&](size_t node) { return disc[node].name; });
+    for (const HostNameNote &note : names.notes)
+        notes->push_back(HostNameNoteText(note, "\\" + disc.PathOf(note.node)));
+    return WriteTree(dir, disc, image, names, [](size_t node) { return node; });
 }

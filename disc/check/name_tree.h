@@ -20,6 +20,7 @@ struct TreeNode {
     uint64_t size = 0;
     size_t from = kNoNode;  // on a machine: the disc file copied here
     long long line = 0;     // and the list line that copied it
+    bool pastEnd = false;   // on a disc: its bytes lie past the image's end
 };
 
 class NameTree {

@@ -1,5 +1,6 @@
 #include "try_cli.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -47,7 +48,9 @@ public:
 
 // What check simulates, as files in work/expected; the disc's own files as
 // Windows shows them in work/disc, for drive D:; the runs its menu makes.
-Problem ReadDisc(const std::string &image, const std::string &work, std::vector<MenuRun> *runs)
+// What is not written as on the disc is told in *notes.
+Problem ReadDisc(const std::string &image, const std::string &work, std::vector<MenuRun> *runs,
+                 std::vector<std::string> *notes)
 {
     std::string why;
     const std::unique_ptr<DiscImage> disc = DiscImage::Open(image, &why);
@@ -62,9 +65,9 @@ Problem ReadDisc(const std::string &image, const std::string &work, std::vector<
         return "the disc's AUTORUN.INF starts nothing to try";
     Problem problem = InstallLimitProblem(check.InstallBytes(disc->tree()), kDefaultInstallLimit);
     if (problem.empty())
-        problem = WriteInstallTree(work + "/expected", check.machine, *disc, kCodePage);
+        problem = WriteInstallTree(work + "/expected", check.machine, *disc, kCodePage, notes);
     if (problem.empty())
-        problem = WriteDiscTree(work + "/disc", *disc);
+        problem = WriteDiscTree(work + "/disc", *disc, notes);
     return problem;
 }
 
@@ -234,7 +237,11 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
     const TemporaryFolder work;
     bool interrupted = false;
     std::vector<MenuRun> runs;
-    Problem problem = ReadDisc(options.image, work.path(), &runs);
+    std::vector<std::string> notes;
+    Problem problem = ReadDisc(options.image, work.path(), &runs, &notes);
+    // The try is then not of the disc as it is: never passed in silence.
+    for (const std::string &note : notes)
+        err << "kestrin-disc try: " << options.image << ": " << note << "\n";
     if (problem.empty() && !(interrupted = signals.Caught()))
         problem = ChooseWine(work.path() + "/disc", &runs);
     if (problem.empty() && !interrupted)
@@ -263,5 +270,5 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
         err << "kestrin-disc try: cannot write the report to standard output\n";
         return kCannotRun;
     }
-    return report.Status();
+    return notes.empty() ? report.Status() : std::max(report.Status(), 1);
 }

@@ -341,7 +341,7 @@ void PointAt(std::string &image, size_t record, size_t target)
 TEST_F(CheckCli, HostileImagesEndWithTheirReason)
 {
     Write(work / "disc" / "SUB" / "INNER" / "F.TXT", "f");
-    Write(work / "disc" / "L.LST", "F.TXT C:\\F.TXT\r\n");
+    Write(work / "disc" / "L.LST", "SUB\\INNER\\F.TXT C:\\F.TXT\r\n");
     Xorriso(work / "disc", work / "sound.iso", "");
     const std::string sound = Read(work / "sound.iso");
     const size_t root = 16 * 2048 + 156;
@@ -351,6 +351,8 @@ TEST_F(CheckCli, HostileImagesEndWithTheirReason)
     const size_t list = RecordIn(sound, root, "L.LST;1");
     ASSERT_NE(inner, std::string::npos);
     ASSERT_NE(list, std::string::npos);
+    const size_t file = RecordIn(sound, inner, "F.TXT;1");
+    ASSERT_NE(file, std::string::npos);
     struct {
         const char *what;
         std::function<void(std::string &)> damage;
@@ -364,7 +366,10 @@ TEST_F(CheckCli, HostileImagesEndWithTheirReason)
         {"a folder length of 0xFFFFF800", [&](std::string &i) { i.replace(sub + 10, 4, "\x00\xF8\xFF\xFF", 4); }, 2,
          "folder /SUB/ lies past the end of the image"},
         {"a list past the end", [&](std::string &i) { i.replace(list + 2, 4, "\x00\x00\x10\x00", 4); }, 1,
-         "its bytes lie past the end of the image"},
+         "List L.LST (from --list): cannot be read from the image (its bytes lie past the end of the image)"},
+        {"a copied file of 4 GiB - 1 in a small image", [&](std::string &i) { i.replace(file + 10, 4, "\xFF\xFF\xFF\xFF", 4); },
+         1, "SUB\\INNER\\F.TXT cannot be read from the image (its bytes lie past the end of the image)"},
+        {"nothing damaged", [](std::string &) {}, 0, "Nothing flagged"},
     };
     for (auto &c : cases) {
         std::string damaged = sound;
@@ -373,6 +378,73 @@ TEST_F(CheckCli, HostileImagesEndWithTheirReason)
         const Result result = Check({(work / "damaged.iso").string(), "--list", "L.LST"});
         EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
         EXPECT_NE((result.err + result.out).find(c.said), std::string::npos) << c.what << "\n" << result.out << result.err;
+    }
+}
+
+// AUTORUN.INF is read in time that grows with its size: 200,000 keys and
+// 20,000 menu verbs (seconds for each ten thousand, read key by key).
+TEST_F(CheckCli, AnAutorunOfManyKeysIsReadWhole)
+{
+    std::string menu = "[autorun]\r\n";
+    for (int i = 0; i < 200000; ++i)
+        menu += "key" + std::to_string(i) + "=value\r\n";
+    for (int i = 0; i < 20000; ++i)
+        menu += "shell\\verb" + std::to_string(i) + "\\command=Missing" + std::to_string(i) + ".exe\r\n";
+    Write(work / "disc" / "AUTORUN.INF", menu);
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+    const Result result = Check({(work / "disc.iso").string(), "--json"});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(nlohmann::json::parse(result.out)["flagged"], 20000);
+}
+
+// Names that this machine cannot hold as Windows does: a name longer than
+// 255 bytes in UTF-8 is written shortened, and two names that become one
+// here (code-page bytes 0x81 and 0x8D have no character) never overwrite
+// each other. Each is told, and flagged.
+TEST_F(CheckCli, TheInstallTreeTellsEveryNameNotAsTheInstallLeavesIt)
+{
+    const std::string accents(200, '\xE9');
+    const struct {
+        const char *what;
+        std::string list;
+        std::string said;
+        std::vector<std::pair<std::string, std::string>> files;  // below C/APP
+    } cases[] = {
+        {"a name of 400 bytes in UTF-8", "A.TXT C:\\APP\\" + accents + ".txt\r\n",
+         "C:\\APP\\\xC3\xA9\xC3\xA9",
+         {{"A.TXT", ""}}},
+        {"two names that become one", "A.TXT C:\\APP\\\x81.TXT\r\nB.TXT C:\\APP\\\x8D.TXT\r\n",
+         "C:\\APP\\\xEF\xBF\xBD.TXT is left out: its name here, \xEF\xBF\xBD.TXT, is another's in the same folder",
+         {{"\xEF\xBF\xBD.TXT", "a"}}},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(work / "disc");
+        fs::remove(work / "disc.iso");
+        Write(work / "disc" / "A.TXT", "a");
+        Write(work / "disc" / "B.TXT", "b");
+        Write(work / "disc" / "L.LST", c.list);
+        Xorriso(work / "disc", work / "disc.iso", "-J");
+        std::map<std::string, std::string> trees[2];
+        for (int run = 0; run < 2; ++run) {
+            const fs::path tree = work / ("tree" + std::to_string(run));
+            fs::remove_all(tree);
+            const Result result = Check({(work / "disc.iso").string(), "--list", "L.LST", "--install-tree", tree.string()});
+            EXPECT_EQ(result.status, 1) << c.what << "\n" << result.out << result.err;
+            EXPECT_EQ(result.err.rfind("kestrin-disc check: --install-tree: " + c.said, 0), 0u)
+                << c.what << "\n" << result.err;
+            trees[run] = Tree(tree / "C" / "APP");
+        }
+        EXPECT_EQ(trees[0], trees[1]) << c.what << ": the same names in every run";
+        ASSERT_EQ(trees[0].size(), c.files.size()) << c.what;
+        for (const auto &[name, bytes] : c.files) {
+            if (name == "A.TXT") {  // the shortened name: kept short, its extension kept
+                EXPECT_LE(trees[0].begin()->first.size(), 255u);
+                EXPECT_EQ(trees[0].begin()->first.substr(trees[0].begin()->first.size() - 4), ".txt");
+                EXPECT_EQ(trees[0].begin()->second, "a");
+            } else {
+                EXPECT_EQ(trees[0][name], bytes) << c.what;
+            }
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include "autorun.h"
 #include "autorun_reader.h"
 #include "disc_check.h"
+#include "host_names.h"
+#include "iso_tree.h"
 #include "name_tree.h"
 #include "volume_descriptor.h"
 
@@ -57,6 +59,122 @@ TEST(NameTree, LookupIgnoresAsciiCaseOnly)
     EXPECT_EQ(tree.Find({"SITE", "CAF\xC3\x89.TXT"}), kNoNode);  // É is not folded
     EXPECT_EQ(tree.Find({"SITE", "caf\xC3\xA9.txt", "x"}), kNoNode);  // a file holds nothing
     EXPECT_EQ(tree.PathOf(file), "Site\\Caf\xC3\xA9.txt");
+}
+
+// A directory record: extent, size, flags and name as recorded.
+std::string IsoRecord(uint32_t block, uint32_t size, unsigned char flags, const std::string &name)
+{
+    std::string record(33, '\0');
+    for (int i = 0; i < 4; ++i) {
+        record[2 + i] = static_cast<char>(block >> (8 * i));
+        record[10 + i] = static_cast<char>(size >> (8 * i));
+    }
+    record[25] = static_cast<char>(flags);
+    record[32] = static_cast<char>(name.size());
+    record += name;
+    if (record.size() % 2)
+        record += '\0';
+    record[0] = static_cast<char>(record.size());
+    return record;
+}
+
+// An image of blocks: 16 empty, the primary descriptor (its root at block
+// 18), the terminator, then the root folder's records and the blocks after.
+std::string IsoImage(const std::string &rootRecords, size_t blocks)
+{
+    std::string image(blocks * kIsoBlockSize, '\0');
+    std::string primary(kIsoBlockSize, '\0');
+    primary.replace(0, 6, "\x01" "CD001");
+    primary.replace(156, 34, IsoRecord(18, kIsoBlockSize, 2, std::string(1, '\0')));
+    image.replace(16 * kIsoBlockSize, kIsoBlockSize, primary);
+    image.replace(17 * kIsoBlockSize, 6, "\xFF" "CD001");
+    const std::string dots = IsoRecord(18, kIsoBlockSize, 2, std::string(1, '\0')) +
+                             IsoRecord(18, kIsoBlockSize, 2, std::string(1, '\1'));
+    image.replace(18 * kIsoBlockSize, dots.size() + rootRecords.size(), dots + rootRecords);
+    return image;
+}
+
+IsoTree ReadIsoTreeOf(const std::string &image)
+{
+    return ReadIsoTree(image.size(), [&](uint64_t offset, size_t size, std::string *bytes) {
+        if (offset + size > image.size())
+            return false;
+        *bytes = image.substr(offset, size);
+        return true;
+    });
+}
+
+// A file of several extents (one record each, all but the last marked as
+// continued) is one file whose size is theirs added up; a file past the
+// image's end is marked; an associated file is not shown.
+TEST(IsoTree, RecordsBecomeTheNamesWindowsShows)
+{
+    const std::string records = IsoRecord(20, 100, 0x80, "BIG.BIN;1") + IsoRecord(21, 50, 0, "BIG.BIN;1") +
+                                IsoRecord(22, 10, 4, "HIDDEN.RSC;1") + IsoRecord(900, 10, 0, "FAR.TXT;1") +
+                                IsoRecord(22, 10, 0, "NEAR.TXT;1");
+    const IsoTree iso = ReadIsoTreeOf(IsoImage(records, 24));
+    ASSERT_EQ(iso.problem, "");
+    EXPECT_FALSE(iso.joliet);
+    ASSERT_EQ(iso.tree.size(), 4u);
+    EXPECT_EQ(iso.tree[1].name, "BIG.BIN");
+    EXPECT_EQ(iso.tree[1].size, 150u);
+    EXPECT_EQ(iso.extentStart[2] - iso.extentStart[1], 2u);
+    EXPECT_EQ(iso.extents[iso.extentStart[1] + 1].offset, 21 * kIsoBlockSize);
+    EXPECT_EQ(iso.tree[2].name, "FAR.TXT");
+    EXPECT_TRUE(iso.tree[2].pastEnd);
+    EXPECT_EQ(iso.tree[3].name, "NEAR.TXT");
+    EXPECT_FALSE(iso.tree[3].pastEnd);
+}
+
+TEST(IsoTree, AFolderPointingBackUpItsPathEndsTheRead)
+{
+    const IsoTree iso = ReadIsoTreeOf(IsoImage(IsoRecord(18, kIsoBlockSize, 2, "LOOP"), 20));
+    EXPECT_EQ(iso.problem, "folder /LOOP/ is a folder already read: the tree loops");
+}
+
+TEST(HostNames, NamesTheHostCannotHoldAreShortenedOrLeftOutAndNoted)
+{
+    NameTree tree;
+    const std::string utf8Accents = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "\xC3\xA9";
+        return text;
+    }();
+    const size_t folder = tree.Add(0, "F", true);
+    const size_t longName = tree.Add(folder, utf8Accents + ".html", false);
+    const size_t first = tree.Add(folder, "\xEF\xBF\xBD.TXT", false);
+    const size_t twin = tree.Add(folder, "\xEF\xBF\xBD.TXT", false);
+    const size_t dots = tree.Add(folder, "..", true);
+    tree.Add(dots, "below.txt", false);
+    const size_t far = tree.Add(folder, "far.txt", false);
+    tree[far].pastEnd = true;
+    const size_t other = tree.Add(0, "G", true);
+    const size_t sameInOther = tree.Add(other, "\xEF\xBF\xBD.TXT", false);
+
+    const HostNames names = NameOnHost(tree, [&](size_t node) { return tree[node].name; });
+    const std::string shortened = names.names[longName];
+    EXPECT_LE(shortened.size(), kMostHostNameBytes);
+    EXPECT_EQ(shortened, ShortenedHostName(utf8Accents + ".html")) << "the same name in every run";
+    EXPECT_EQ(shortened.substr(shortened.size() - 5), ".html");
+    EXPECT_EQ(shortened.compare(0, 4, "\xC3\xA9\xC3\xA9"), 0);
+    EXPECT_NE(shortened.find('~'), std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(shortened[shortened.find('~') - 1]), 0xA9) << "no character cut in two";
+    EXPECT_EQ(names.names[first], "\xEF\xBF\xBD.TXT");
+    EXPECT_EQ(names.names[sameInOther], "\xEF\xBF\xBD.TXT") << "only names in one folder clash";
+    for (size_t leftOut : {twin, dots, dots + 1, far})
+        EXPECT_EQ(names.names[leftOut], "") << tree[leftOut].name;
+    const std::vector<std::pair<size_t, HostNameChange>> expected = {{longName, HostNameChange::Shortened},
+                                                                     {twin, HostNameChange::Clashes},
+                                                                     {dots, HostNameChange::NoHostName},
+                                                                     {far, HostNameChange::PastEnd}};
+    ASSERT_EQ(names.notes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(names.notes[i].node, expected[i].first);
+        EXPECT_EQ(names.notes[i].change, expected[i].second);
+    }
+    EXPECT_EQ(HostNameNoteText(names.notes[1], "C:\\F\\?.TXT"),
+              "C:\\F\\?.TXT is left out: its name here, \xEF\xBF\xBD.TXT, is another's in the same folder");
 }
 
 TEST(VolumeDescriptor, TellsAnImageAndItsSize)
