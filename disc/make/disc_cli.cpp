@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -45,11 +47,26 @@ std::string OneLine(const std::string &message)
     return line;
 }
 
+// Which time the disc records, and where it came from.
+std::string DiscTimeLine(const DiscTime &time)
+{
+    return DiscTimeText(time.seconds) +
+           (time.fromEpoch ? " (SOURCE_DATE_EPOCH; staged files newer than it are recorded with it)"
+                           : " (this run's; staged files keep their own times)");
+}
+
+ordered_json DiscTimeJson(const DiscTime &time)
+{
+    return {{"seconds", time.seconds}, {"utc", DiscTimeText(time.seconds)},
+            {"from", time.fromEpoch ? "SOURCE_DATE_EPOCH" : "run"}};
+}
+
 void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &out)
 {
     const int cp = options.codePage;
     out << "Disc of " << options.staging << ", installing to " << options.installRoot << " (code page "
-        << cp << "), volume " << plan.volumeId << "\n\n";
+        << cp << "), volume " << plan.volumeId << "\n";
+    out << "Disc time: " << DiscTimeLine(plan.time) << "\n\n";
     out << "Staged path -> disc path -> install path\n";
     for (const PlannedItem &item : plan.items) {
         out << "  " << item.stagedPath << (item.folder ? "/" : "") << " -> " << item.discPath
@@ -79,6 +96,7 @@ ordered_json PlanJson(const Options &options, const DiscPlan &plan)
                            {"installRoot", options.installRoot},
                            {"codePage", cp},
                            {"volumeId", plan.volumeId},
+                           {"discTime", DiscTimeJson(plan.time)},
                            {"items", ordered_json::array()},
                            {"kitFiles", plan.kitFiles}};
     for (const PlannedItem &item : plan.items) {
@@ -203,7 +221,7 @@ int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &sea
     } else if (!options.quiet) {
         out << "kestrin-disc: wrote " << OneLine(options.image) << ": " << files << " files (" << bytes
             << " bytes) to install to " << OneLine(options.installRoot) << ", volume " << plan.volumeId
-            << "\n";
+            << ", dated " << DiscTimeLine(plan.time) << "\n";
     }
     if (!Reported(out, err))
         return kRefused;
@@ -274,7 +292,11 @@ int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &
     const StagingWalk walk = WalkStaging(options.staging);
     if (!walk.problems.empty())
         return Refuse(options, walk.problems, out, err);
-    DiscSettings settings{options.installRoot, options.label, options.codePage, !options.noAutorun};
+    DiscSettings settings{options.installRoot, options.label, options.codePage, !options.noAutorun, {}};
+    std::string problem;
+    if (!ReadDiscTime(std::getenv("SOURCE_DATE_EPOCH"), static_cast<int64_t>(std::time(nullptr)),
+                      &settings.time, &problem))
+        return Refuse(options, {problem}, out, err);
     const DiscPlan plan = PlanDisc(walk.items, settings);
     if (!plan.problems.empty())
         return Refuse(options, plan.problems, out, err);

@@ -306,6 +306,7 @@ void Add(std::vector<std::string> *to, const std::vector<std::string> &more)
 DiscPlan PlanDisc(const std::vector<StagedItem> &staged, const DiscSettings &settings)
 {
     DiscPlan plan;
+    plan.time = settings.time;
     if (!IsCodePageSupported(settings.codePage)) {
         plan.problems.push_back("--code-page " + std::to_string(settings.codePage) +
                                 ": the kit writes names in the single-byte Windows code pages only "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autorun.h"
+#include "disc_time.h"
 #include "install_list.h"
 #include "list_preview.h"
 
@@ -24,6 +25,7 @@ struct DiscSettings {
     std::string label;        // empty: the last folder of installRoot
     int codePage = 1252;
     bool autorun = true;
+    DiscTime time;  // what the disc records
 };
 
 struct PlannedItem {
@@ -44,6 +46,7 @@ struct DiscPlan {
     std::vector<EntryPreview> listEntries;  // INSTALL.LST as Kestrin reads it
     std::string autorun;              // AUTORUN.INF; empty when left out
     std::string volumeId;
+    DiscTime time;  // the disc's folders and kit files; staged files at most this with an epoch
     std::vector<std::string> problems;  // each names the file; any refuses the disc
     std::vector<std::string> notes;     // told, but no reason to refuse
 };

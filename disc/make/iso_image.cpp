@@ -1,6 +1,7 @@
 #include "iso_image.h"
 
 #include "disc_names.h"
+#include "disc_time.h"
 #include "iso_status.h"
 #include "staged_stream.h"
 
@@ -33,8 +34,28 @@ std::vector<std::string> TakeMessages()
     return messages;
 }
 
+// Gives node the time the disc records for it; Rock Ridge's other times
+// are never written, but are kept the same.
+void SetTimes(IsoNode *node, int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    iso_node_set_mtime(node, t);
+    iso_node_set_atime(node, t);
+    iso_node_set_ctime(node, t);
+}
+
+// Adds a file under name with its stream, recorded at seconds.
+int AddFile(IsoImage *image, IsoDir *parent, const char *name, IsoStream *stream, int64_t seconds)
+{
+    IsoFile *file = nullptr;
+    const int status = iso_image_add_new_file(image, parent, name, stream, &file);
+    if (status >= 0)
+        SetTimes(reinterpret_cast<IsoNode *>(file), seconds);
+    return status;
+}
+
 // A file of the disc given as bytes held in memory.
-int AddMemoryFile(IsoImage *image, IsoDir *root, const char *name, const std::string &bytes)
+int AddMemoryFile(IsoImage *image, IsoDir *root, const char *name, const std::string &bytes, int64_t seconds)
 {
     unsigned char *buffer = static_cast<unsigned char *>(std::malloc(bytes.size() ? bytes.size() : 1));
     if (!buffer)
@@ -46,7 +67,7 @@ int AddMemoryFile(IsoImage *image, IsoDir *root, const char *name, const std::st
         std::free(buffer);
         return status;
     }
-    return iso_image_add_new_file(image, root, name, stream, nullptr);
+    return AddFile(image, root, name, stream, seconds);
 }
 
 // What the readers of files find wrong, told from libisofs' writer thread.
@@ -112,9 +133,10 @@ static void FreeFile(void *file)
 }
 }
 
-// A file of the disc read from a local file as it was listed.
+// A file of the disc read from a local file as it was listed, recorded at seconds.
 int AddLocalFile(IsoImage *image, IsoDir *parent, const std::string &name, const std::string &path,
-                 uint64_t size, int64_t modified, const ReadingSeam &seam, ReadingProblems &problems)
+                 uint64_t size, int64_t modified, int64_t seconds, const ReadingSeam &seam,
+                 ReadingProblems &problems)
 {
     StagedStreamSource source{new FileBehindStream{{path, size, modified, seam}, problems},
                               static_cast<long long>(size), OpenFile, ReadFile, CloseFile, FreeFile};
@@ -125,14 +147,14 @@ int AddLocalFile(IsoImage *image, IsoDir *parent, const std::string &name, const
         return status;
     }
     // The new file takes over the stream's one reference.
-    status = iso_image_add_new_file(image, parent, name.c_str(), stream, nullptr);
+    status = AddFile(image, parent, name.c_str(), stream, seconds);
     if (status < 0)
         iso_stream_unref(stream);
     return status;
 }
 
 // A program of the kit, listed now: the programs' folder may link to it.
-int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::string &local,
+int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::string &local, int64_t seconds,
                const ReadingSeam &seam, ReadingProblems &problems, std::string *why)
 {
     ListedFile listed;
@@ -140,19 +162,22 @@ int AddProgram(IsoImage *image, IsoDir *root, const char *program, const std::st
         return ISO_FILE_ERROR;
     const std::string discName = DeriveDiscName(program, false);  // as the plan reserved it
     const int status =
-        AddLocalFile(image, root, discName, listed.path, listed.size, listed.modified, seam, problems);
+        AddLocalFile(image, root, discName, listed.path, listed.size, listed.modified, seconds, seam, problems);
     if (status < 0)
         *why = DescribeIsoStatus(status);
     return status;
 }
 
 // Builds the image tree: the staged folders and files under the names the
-// plan gave them, then the kit's own files in the root.
+// plan gave them, then the kit's own files in the root. Each staged file
+// is recorded at its own time (clamped by an epoch), the rest at the disc's.
 std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const ImageSources &sources,
                                    const ReadingSeam &seam, ReadingProblems &reading)
 {
     std::vector<std::string> problems;
     IsoDir *root = iso_image_get_root(image);
+    const int64_t discTime = plan.time.seconds;
+    SetTimes(reinterpret_cast<IsoNode *>(root), discTime);
     std::map<std::string, IsoDir *> folders{{"", root}};
     for (const PlannedItem &item : plan.items) {
         IsoDir *parent = folders[item.discFolder];
@@ -162,9 +187,12 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
         if (item.folder) {
             IsoDir *dir = nullptr;
             status = iso_tree_add_new_dir(parent, name.c_str(), &dir);
+            if (status >= 0)
+                SetTimes(reinterpret_cast<IsoNode *>(dir), discTime);
             folders[item.discPath] = dir;
         } else {
-            status = AddLocalFile(image, parent, name, local, item.size, item.modified, seam, reading);
+            status = AddLocalFile(image, parent, name, local, item.size, item.modified,
+                                  RecordedFileTime(item.modified, plan.time), seam, reading);
         }
         if (status < 0)
             problems.push_back(local + ": " + DescribeIsoStatus(status));
@@ -172,14 +200,14 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
     for (const char *program : kKitPrograms) {
         const std::string local = sources.programs + "/" + program;
         std::string why;
-        if (AddProgram(image, root, program, local, seam, reading, &why) < 0)
+        if (AddProgram(image, root, program, local, discTime, seam, reading, &why) < 0)
             problems.push_back(local + ": " + why);
     }
-    int status = AddMemoryFile(image, root, kInstallListName, plan.installList);
+    int status = AddMemoryFile(image, root, kInstallListName, plan.installList, discTime);
     if (status < 0)
         problems.push_back(std::string(kInstallListName) + ": " + DescribeIsoStatus(status));
     if (!plan.autorun.empty()) {
-        status = AddMemoryFile(image, root, kAutorunName, plan.autorun);
+        status = AddMemoryFile(image, root, kAutorunName, plan.autorun, discTime);
         if (status < 0)
             problems.push_back(std::string(kAutorunName) + ": " + DescribeIsoStatus(status));
     }
@@ -187,8 +215,9 @@ std::vector<std::string> BuildTree(IsoImage *image, const DiscPlan &plan, const 
 }
 
 // Level-1 names as the plan made them, with nothing that a reader of plain
-// ISO 9660 does not know.
-IsoWriteOpts *PlainLevelOneOptions()
+// ISO 9660 does not know. Every time written is the nodes' own or the
+// disc's, in UTC: the same staging and time give the same bytes anywhere.
+IsoWriteOpts *PlainLevelOneOptions(int64_t discTime)
 {
     IsoWriteOpts *options = nullptr;
     if (iso_write_opts_new(&options, 0) < 0)
@@ -197,6 +226,13 @@ IsoWriteOpts *PlainLevelOneOptions()
     iso_write_opts_set_rockridge(options, 0);
     iso_write_opts_set_joliet(options, 0);
     iso_write_opts_set_allow_deep_paths(options, 0);
+    // Each record carries its node's time, not the time of writing.
+    iso_write_opts_set_dir_rec_mtime(options, 1);
+    iso_write_opts_set_replace_timestamps(options, 0);
+    iso_write_opts_set_always_gmt(options, 1);
+    const time_t t = static_cast<time_t>(discTime);
+    std::string digits = VolumeDateDigits(discTime);
+    iso_write_opts_set_pvd_times(options, t, t, 0, t, digits.data());
     return options;
 }
 
@@ -242,10 +278,10 @@ uint64_t CopyImageBlocks(burn_source *source, int fd, const std::string &imageNa
     return written;
 }
 
-std::vector<std::string> WriteImageFile(IsoImage *image, int fd, const std::string &imageName,
+std::vector<std::string> WriteImageFile(IsoImage *image, int64_t discTime, int fd, const std::string &imageName,
                                         const ImageProgress &progress)
 {
-    IsoWriteOpts *options = PlainLevelOneOptions();
+    IsoWriteOpts *options = PlainLevelOneOptions(discTime);
     burn_source *source = nullptr;
     const int status = options ? iso_image_create_burn_source(image, options, &source) : ISO_OUT_OF_MEM;
     if (options)
@@ -270,6 +306,9 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
     iso_set_msgs_severities(const_cast<char *>("SORRY"), const_cast<char *>("NEVER"),
                             const_cast<char *>("kestrin-disc"));
 
+    // What libisofs takes as now, for anything it stamps itself.
+    time_t now = static_cast<time_t>(plan.time.seconds);
+    iso_nowtime(&now, 1);
     IsoImage *image = nullptr;
     if (iso_image_new(plan.volumeId.c_str(), &image) < 0) {
         iso_finish();
@@ -278,7 +317,7 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
     ReadingProblems reading;
     std::vector<std::string> problems = BuildTree(image, plan, sources, seam, reading);
     if (problems.empty()) {
-        problems = WriteImageFile(image, fd, imageName, progress);
+        problems = WriteImageFile(image, plan.time.seconds, fd, imageName, progress);
         for (const std::string &message : TakeMessages())
             problems.push_back(message);
         // A file not as listed is the cause; what libisofs says of it
@@ -288,6 +327,7 @@ std::vector<std::string> WriteDiscImage(const DiscPlan &plan, const ImageSources
             problems = std::move(causes);
     }
     iso_image_unref(image);
+    iso_nowtime(&now, 2);
     iso_finish();
     return problems;
 }

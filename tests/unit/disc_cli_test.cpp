@@ -532,6 +532,143 @@ TEST_F(DiscCli, AControlCharacterInANameStaysOnItsLine)
         << json.out;
 }
 
+// Sets an environment variable for one scope, and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name))
+            old_ = old, had_ = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnvironment() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char *name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+void SetModified(const fs::path &path, time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// The recording time of the record named name (as recorded) in the folder
+// whose record is at folderRecord; -1 when there is none. A level-1 image:
+// its folders fit in one block.
+time_t RecordTime(const std::string &image, size_t folderRecord, const std::string &name, size_t *record = nullptr)
+{
+    auto little = [&](size_t at) { return size_t(uint8_t(image[at])) | size_t(uint8_t(image[at + 1])) << 8 |
+                                          size_t(uint8_t(image[at + 2])) << 16; };
+    for (size_t at = little(folderRecord + 2) * 2048; uint8_t(image[at]) != 0; at += uint8_t(image[at])) {
+        if (image.compare(at + 33, uint8_t(image[at + 32]), name) != 0)
+            continue;
+        if (record)
+            *record = at;
+        struct tm utc {};
+        utc.tm_year = uint8_t(image[at + 18]);
+        utc.tm_mon = uint8_t(image[at + 19]) - 1;
+        utc.tm_mday = uint8_t(image[at + 20]);
+        utc.tm_hour = uint8_t(image[at + 21]);
+        utc.tm_min = uint8_t(image[at + 22]);
+        utc.tm_sec = uint8_t(image[at + 23]);
+        // The last byte is the offset from UTC in quarter hours.
+        return timegm(&utc) - int8_t(image[at + 24]) * 15 * 60;
+    }
+    return -1;
+}
+
+// With SOURCE_DATE_EPOCH, the same staging gives the same bytes: touched in
+// between, copied to another folder, made in another time zone.
+TEST_F(DiscCli, OneEpochGivesTheSameImageEveryRun)
+{
+    const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
+    ASSERT_EQ(Make({"--quiet"}).status, 0);
+    const std::string first = Read(image);
+    SetModified(staging / "site" / "index.html", 1800000000);  // newer than the epoch: clamped
+    ASSERT_EQ(Make({"--quiet"}).status, 0);
+    EXPECT_TRUE(Read(image) == first) << "after a newer time on a staged file";
+
+    // A copy keeping the files' times, in a folder of another name.
+    fs::create_directories(work / "elsewhere");
+    const std::string copy = "cp -a '" + staging.string() + "' '" + (work / "elsewhere" / "staged").string() + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    staging = work / "elsewhere" / "staged";
+    const ScopedEnvironment zone("TZ", "America/New_York");
+    tzset();
+    const Result result = Make({"--quiet"});
+    unsetenv("TZ");
+    tzset();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Read(image) == first) << "from another folder, in another time zone";
+}
+
+// Each staged file carries its own time, clamped to the epoch; folders
+// and the kit's files carry the disc's time; the volume's dates are the
+// disc's.
+TEST_F(DiscCli, FilesCarryTheirStagingTimesClampedToTheEpoch)
+{
+    const time_t older = 1600000000, epoch = 1700000000, newer = 1750000000;
+    SetModified(staging / "site" / "index.html", older);
+    SetModified(staging / "site" / "pages" / "Read me first.htm", newer);
+    const struct {
+        const char *epoch;
+        time_t index, readMe, disc;  // 0: the run's time, within the run
+    } cases[] = {{"1700000000", older, epoch, epoch}, {nullptr, older, newer, 0}};
+    for (const auto &c : cases) {
+        const ScopedEnvironment set("SOURCE_DATE_EPOCH", c.epoch);
+        const time_t before = time(nullptr);
+        ASSERT_EQ(Make({"--quiet"}).status, 0);
+        const time_t after = time(nullptr);
+        const std::string disc = Read(image);
+        const size_t root = 16 * 2048 + 156;
+        size_t site = 0, pages = 0;
+        const time_t siteTime = RecordTime(disc, root, "SITE", &site);
+        RecordTime(disc, site, "PAGES", &pages);
+        EXPECT_EQ(RecordTime(disc, site, "INDEX.HTM;1"), c.index) << (c.epoch ? c.epoch : "no epoch");
+        EXPECT_EQ(RecordTime(disc, pages, "READ_ME_.HTM;1"), c.readMe) << (c.epoch ? c.epoch : "no epoch");
+        for (time_t kit : {siteTime, RecordTime(disc, root, "KESTRIN.EXE;1"), RecordTime(disc, root, "AUTORUN.INF;1")}) {
+            if (c.disc)
+                EXPECT_EQ(kit, c.disc);
+            else
+                EXPECT_TRUE(kit >= before && kit <= after) << kit;
+        }
+        if (c.epoch)  // creation, modification and effective dates, in UTC
+            for (size_t at : {813, 830, 864})
+                EXPECT_EQ(disc.substr(16 * 2048 + at, 17), std::string("2023111422132000") + '\0') << at;
+    }
+}
+
+TEST_F(DiscCli, AnEpochThatIsNoTimeIsRefused)
+{
+    for (const char *value : {"", "soon", "-1", "1.5e9", "17000000000", " 1700000000"}) {
+        const ScopedEnvironment set("SOURCE_DATE_EPOCH", value);
+        const Result result = Make();
+        EXPECT_EQ(result.status, 2) << "[" << value << "]";
+        EXPECT_EQ(result.err.rfind(std::string("kestrin-disc: SOURCE_DATE_EPOCH ") + value + ": not a time", 0), 0u)
+            << result.err;
+        EXPECT_EQ(OutputFolder(), std::vector<std::string>{}) << value;
+    }
+}
+
+TEST_F(DiscCli, TheReportSaysWhichTimeTheDiscRecords)
+{
+    {
+        const ScopedEnvironment set("SOURCE_DATE_EPOCH", "1700000000");
+        EXPECT_NE(Make({"--dry-run"}).out.find("Disc time: 2023-11-14 22:13:20 UTC (SOURCE_DATE_EPOCH; staged "
+                                               "files newer than it are recorded with it)\n"),
+                  std::string::npos);
+        const nlohmann::json report = nlohmann::json::parse(Make({"--dry-run", "--json"}).out);
+        EXPECT_EQ(report["discTime"]["seconds"], 1700000000);
+        EXPECT_EQ(report["discTime"]["from"], "SOURCE_DATE_EPOCH");
+        EXPECT_NE(Make().out.find(", dated 2023-11-14 22:13:20 UTC (SOURCE_DATE_EPOCH"), std::string::npos);
+    }
+    const ScopedEnvironment unset("SOURCE_DATE_EPOCH", nullptr);
+    EXPECT_NE(Make({"--dry-run"}).out.find(" UTC (this run's; staged files keep their own times)\n"), std::string::npos);
+}
+
 TEST(ProgramsFolder, FoundBesideTheExecutableInstalledOrInABuildTree)
 {
     EXPECT_EQ(ProgramFolderCandidates("/usr/bin/kestrin-disc"),
