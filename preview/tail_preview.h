@@ -12,7 +12,7 @@ using TailJob = CommandJob;
 struct TailPreview {
     std::string commandLine;
     std::string tail;  // the command tail
-    TailJob job;
+    TailJob job = FixHtmExtensionsJob;  // what an empty tail chooses
     std::string text;  // what the job receives
 };
 

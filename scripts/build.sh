@@ -4,7 +4,9 @@
 #   x86_64/  the same programs for 64-bit Windows   (bin/), and the
 #            Windows-side tests run under Wine      (test-bin/)
 #   native/  kestrin-preview and kestrin-disc for Linux (a release build,
-#            bin/), and the unit tests and fuzz targets under the sanitizers
+#            bin/, with Debian's hardening flags), and the unit tests under
+#            the sanitizers
+#   fuzz/    the fuzz targets, built with clang
 #
 #   scripts/build.sh [all | programs | package]
 # "programs" builds only what the demo needs: the two program folders, the
@@ -13,6 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
+
+# Every time the build records (the manual pages' dates, the package's
+# files) is the last commit's: two builds of one commit give the same bytes.
+source scripts/source-date-epoch.sh
 
 configure() {  # tree, then CMake arguments
     local tree=$1
@@ -24,12 +30,16 @@ configure i686 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
 configure x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=MinSizeRel
-# The native tree is a release build (the publisher's tools users run); an
-# older Debug tree is configured afresh.
-if [ -f build/native/CMakeCache.txt ] && ! grep -q "^CMAKE_BUILD_TYPE:STRING=Release$" build/native/CMakeCache.txt; then
+# The native tree is a release build of the publisher's tools that users
+# run, with Debian's compiler and hardening flags (cmake/DebianHardening.cmake),
+# and the unit tests. The fuzz targets need clang: they have a tree of their own.
+if [ -f build/native/CMakeCache.txt ] &&
+    ! { grep -qx "CMAKE_BUILD_TYPE:STRING=Release" build/native/CMakeCache.txt &&
+        ! grep -q "^CMAKE_CXX_COMPILER:.*clang" build/native/CMakeCache.txt; }; then
+    echo "build.sh: build/native was configured with another build type or compiler; removing it to configure it afresh"
     rm -rf build/native
 fi
-CC=clang CXX=clang++ configure native -DCMAKE_BUILD_TYPE=Release
+CC=gcc CXX=g++ configure native -DCMAKE_BUILD_TYPE=Release
 ninja --quiet -C build/i686
 
 if [ "$what" = programs ]; then
@@ -40,6 +50,8 @@ fi
 
 ninja --quiet -C build/x86_64
 ninja --quiet -C build/native
+CC=clang CXX=clang++ configure fuzz -DCMAKE_BUILD_TYPE=Release
+ninja --quiet -C build/fuzz fuzz-targets
 
 if [ "$what" = package ]; then
     rm -rf build/packages build/native/cpack

@@ -27,7 +27,8 @@ passed=0 failed=0 skipped=0
     for arch in i686 x86-64; do
         echo "mingw-w64 gcc ($arch): $(dpkg-query -W -f='${Version}' "g++-mingw-w64-$arch-posix")"
     done
-    echo "clang (native): $(clang++ -dumpversion)"
+    echo "gcc (native): $(g++ -dumpfullversion)"
+    echo "clang (fuzz targets): $(clang++ -dumpversion)"
 } >"$results/builds.txt"
 cat "$results/builds.txt"
 
@@ -62,7 +63,7 @@ for program in build/native/tests/unit/*_tests; do
 done
 
 echo "=== fuzz targets, ${FUZZ_SECONDS:-5} s each"
-for target in build/native/tests/fuzz/*_fuzz; do
+for target in build/fuzz/tests/fuzz/*_fuzz; do
     name=$(basename "$target")
     mkdir -p "$results/$name"
     if "$target" -max_total_time="${FUZZ_SECONDS:-5}" -artifact_prefix="$results/$name/" \

@@ -63,6 +63,31 @@ lintian_errors() {
 }
 check "lintian finds no errors" lintian_errors
 
+# Debian's hardening flags reach the tools: lintian's informational tags
+# name any that is missing (hardening-no-fortify-functions, -no-bindnow, ...).
+no_hardening_tags() {
+    lintian --display-info "$deb" >"$work/lintian-info.log" 2>&1
+    ! grep 'hardening' "$work/lintian-info.log"
+}
+check "lintian shows no hardening tag" no_hardening_tags
+
+# A second build of the same commit, in another build folder, gives the
+# same package to the byte. The Windows programs are taken from this build
+# (tests/build checks that they build alike twice).
+same_package_again() {
+    local again=$work/another-build
+    (
+        source scripts/source-date-epoch.sh
+        CC=gcc CXX=g++ cmake -S . -B "$again" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DKESTRIN_SHIPPING_PROGRAMS="$repo/build/i686/bin" \
+            -DKESTRIN_TRY_WINDOWS_PROGRAMS="$repo/build/x86_64/test-bin" >/dev/null &&
+            ninja --quiet -C "$again" &&
+            (cd "$again" && cpack -G DEB -B cpack >cpack.log 2>&1)
+    ) || return 1
+    cmp "$deb" "$again"/cpack/*.deb || { diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again"/cpack/*.deb); return 1; }
+}
+check "builds to the same bytes a second time, in another folder" same_package_again
+
 dpkg-deb -x "$deb" "$work/root"
 root=$work/root
 
