@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build
+    g++                                       # the publisher's tools, as Debian builds them
     g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the Windows cross compilers
     wine wine64 wine32:i386                   # runs the 64- and 32-bit builds
     clang libclang-rt-dev                     # sanitizers and libFuzzer
