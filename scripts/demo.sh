@@ -21,13 +21,12 @@ template=""
 if [ -z "${KESTRIN_WINE_TEMPLATE:-}" ]; then
     echo "Making a Wine prefix to copy (a few minutes) ..."
     template=$(mktemp -d /tmp/kestrin-demo-template.XXXXXX)
-    trap 'rm -rf "$template"' EXIT
+    add_exit_command 'rm -rf "$template"'
     (make_wine_template "$template")
     export KESTRIN_WINE_TEMPLATE=$template
 fi
 echo "Setting up a Wine prefix with a test drive T: ..."
 start_wine_prefix
-trap 'stop_wine_prefix; [ -z "$template" ] || rm -rf "$template"' EXIT
 mkdir -p "$WINE_DRIVE/bin"
 cp build/x86_64/test-bin/test-recorder.exe "$WINE_DRIVE/bin/"
 

@@ -32,8 +32,7 @@ trixie) release_name="Debian 13 (trixie)" ;;
 bookworm) release_name="Debian 12 (bookworm)" ;;
 esac
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+source "$repo/scripts/lib.sh"
 
 # The mirror that this machine itself installs its own release from, in
 # either form of apt source: the same mirror serves every release.
@@ -65,21 +64,26 @@ if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends debootstrap
 fi
 
-# The real path: the checks below compare it with what /proc shows.
-root=$(realpath "$(mktemp -d "${FRESH_MACHINE_DIR:-/var/tmp}/kestrin-fresh.XXXXXX")")
+root=""
 mounts=(proc sys dev dev/pts)
 child=""
-
-# The set-up inside may register the emulator for 32-bit programs, which
-# binfmt_misc keeps for the whole machine: such a registration is undone
-# afterwards, one that was there before is kept.
+# Until they are looked at below, the emulator and binfmt_misc are left as
+# they are, whatever ends the run.
 binfmt=/proc/sys/fs/binfmt_misc
 binfmt_mounted_here=no
-if [ ! -e "$binfmt/register" ] && $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
-    binfmt_mounted_here=yes
-fi
-qemu_registered_before=no
-[ -e "$binfmt/qemu-i386" ] && qemu_registered_before=yes
+qemu_registered_before=yes
+# Each run marks itself here while it lasts, so that the last one to end
+# undoes the emulator's registration and the others leave it alone.
+runs=/run/kestrin-fresh-machine
+
+# The runs of this script that are still going, but this one.
+other_runs() {
+    local mark
+    for mark in "$runs"/[0-9]*; do
+        [ -e "$mark" ] && [ "${mark##*/}" != $$ ] && [ -d "/proc/${mark##*/}" ] && echo "${mark##*/}"
+    done
+    return 0
+}
 
 # Undoes the mounts, deepest first, and removes the root, never through a
 # mount: a mount that will not go leaves the root in place.
@@ -93,10 +97,15 @@ clean_up() {
         pid=${pid_root#/proc/}
         $sudo kill -9 "${pid%/root}" 2>/dev/null || true
     done
-    if [ "$qemu_registered_before" = no ] && [ -e "$binfmt/qemu-i386" ]; then
-        echo -1 | $sudo tee "$binfmt/qemu-i386" >/dev/null || true
+    $sudo rm -f "$runs/$$"
+    if [ -z "$(other_runs)" ]; then
+        if [ "$qemu_registered_before" = no ] && [ -e "$binfmt/qemu-i386" ]; then
+            echo -1 | $sudo tee "$binfmt/qemu-i386" >/dev/null || true
+        fi
+        [ "$binfmt_mounted_here" = no ] || $sudo umount "$binfmt" || true
+        $sudo rm -f "$runs/qemu-registered-before"
     fi
-    [ "$binfmt_mounted_here" = no ] || $sudo umount "$binfmt" || true
+    [ -n "$root" ] || exit "$status"
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         if mountpoint -q "$root/${mounts[i]}"; then
             $sudo umount --recursive "$root/${mounts[i]}" 2>/dev/null ||
@@ -120,6 +129,28 @@ trap clean_up EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The set-up inside may register the emulator for 32-bit programs, which
+# binfmt_misc keeps for the whole machine: such a registration is undone
+# afterwards, one that was there before is kept.
+if [ ! -e "$binfmt/register" ] && $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+    binfmt_mounted_here=yes
+fi
+qemu_registered_before=no
+[ -e "$binfmt/qemu-i386" ] && qemu_registered_before=yes
+$sudo mkdir -p "$runs"
+# A run that was registered before, or began under another that was, keeps
+# the registration as it found it.
+if [ -n "$(other_runs)" ] && [ -e "$runs/qemu-registered-before" ]; then
+    qemu_registered_before=yes
+fi
+[ "$qemu_registered_before" = no ] || $sudo touch "$runs/qemu-registered-before"
+$sudo touch "$runs/$$"
+
+# The root, made after the trap is set; the real path: the checks below
+# compare it with what /proc shows.
+root=$(realpath "$(mktemp -d "${FRESH_MACHINE_DIR:-/var/tmp}/kestrin-fresh.XXXXXX")")
+
 
 # Runs a step in the background and waits for it, so that a signal reaches
 # the traps at once rather than when the step ends.

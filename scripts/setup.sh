@@ -22,9 +22,24 @@ packages=(
     lintian                                   # the package test checks it
 )
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+source "$(dirname "$0")/lib.sh"
 changed=()
+# apt's own output goes here; it is shown only when a step fails.
+log=$(cd "$(dirname "$0")/.." && pwd)/build/setup.log
+mkdir -p "${log%/*}"
+: >"$log"
+
+# Runs a step of the set-up with its output in the log: one line says what
+# it does, and the log is shown when it fails.
+step() {  # what it does, then the command
+    echo "setup: $1 (log in build/setup.log) ..."
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+        cat "$log" >&2
+        echo "setup: failed; the output above is in build/setup.log" >&2
+        exit 1
+    fi
+}
 
 # A 93-byte 32-bit x86 Linux program that only exits with status 7: whether
 # it runs tells whether this kernel (or a registered emulator) runs 32-bit
@@ -57,10 +72,10 @@ for p in "${packages[@]}"; do
         missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -q
+    step "reading the package lists" $sudo apt-get update -q
     # Wine's recommended packages (fonts, sound) are not needed.
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+    step "installing ${#missing[@]} packages: ${missing[*]}" \
+        env DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
     changed+=("installed ${#missing[@]} packages")
 fi
 

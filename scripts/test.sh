@@ -9,6 +9,7 @@
 # when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 
 scripts/setup.sh || exit 1
 scripts/build.sh all || exit 1
@@ -81,7 +82,9 @@ done
 # wineboot costs minutes where Wine's 32-bit half runs under the emulator.
 template=$(mktemp -d /tmp/kestrin-wine-template.XXXXXX)
 trap 'rm -rf "$template"' EXIT
-(source scripts/wine-prefix.sh && make_wine_template "$template")
+# Without it every run below would make its own, or copy a half-made one.
+(source scripts/wine-prefix.sh && make_wine_template "$template") ||
+    { echo "test.sh: no Wine prefix could be made: the tests under Wine cannot run" >&2; exit 1; }
 export KESTRIN_WINE_TEMPLATE=$template
 
 echo "=== Windows-side tests under Wine, on the 64-bit programs"
@@ -162,11 +165,7 @@ echo "=== program files"
 tests/build/check-programs.sh >"$results/program-files.txt" 2>&1
 status=$?
 cat "$results/program-files.txt"
-passed=$((passed + $(grep -c '^ok' "$results/program-files.txt")))
-failed=$((failed + $(grep -c '^not ok' "$results/program-files.txt")))
-if [ $status -ne 0 ] && ! grep -q '^not ok' "$results/program-files.txt"; then
-    failed=$((failed + 1))  # the checks themselves could not run
-fi
+count_check_lines "$results/program-files.txt" "$status"
 
 echo "=== the Debian package"
 if scripts/build.sh package >"$results/package-build.txt" 2>&1; then
@@ -178,11 +177,7 @@ else
         >"$results/package.txt"
 fi
 cat "$results/package.txt"
-passed=$((passed + $(grep -c '^ok' "$results/package.txt")))
-failed=$((failed + $(grep -c '^not ok' "$results/package.txt")))
-if [ $status -ne 0 ] && ! grep -q '^not ok' "$results/package.txt"; then
-    failed=$((failed + 1))  # the checks themselves could not run
-fi
+count_check_lines "$results/package.txt" "$status"
 
 echo
 echo "tests: $passed passed, $failed failed, $skipped skipped"

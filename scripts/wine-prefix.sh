@@ -33,6 +33,14 @@ remove_server_folder() {
     done
 }
 
+# Adds a command to what runs when the script exits, before what the
+# caller has set there already (which is kept).
+add_exit_command() {  # command
+    local command=$1
+    eval "set -- $(trap -p EXIT)"
+    trap "$command${3:+; $3}" EXIT
+}
+
 stop_wine_prefix() {
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
         wineserver -k >/dev/null 2>&1 || true
@@ -78,7 +86,7 @@ make_wine_template() {  # folder
 # its work folder on disk rather than in its sandbox's /tmp, which is memory.
 start_wine_prefix() {
     WINE_ROOT=$(mktemp -d "${KESTRIN_WINE_ROOT_PARENT:-/tmp}/kestrin-wine.XXXXXX")
-    trap stop_wine_prefix EXIT
+    add_exit_command stop_wine_prefix
     export WINEPREFIX=$WINE_ROOT/prefix
     set_wine_environment
     WINE_DRIVE=$WINE_ROOT/drive
@@ -125,6 +133,12 @@ REG
 
     # The graphics driver is read when the server starts; a persistent
     # server then saves about 3 s on every program start.
+    restart_wine_server
+}
+
+# Starts the prefix's server afresh, to stay: settings read at its start
+# (the graphics driver, the drives' types) then hold.
+restart_wine_server() {
     wineserver -k
     wineserver -w
     wineserver -p
@@ -139,8 +153,5 @@ map_cdrom_drive() {  # folder
         >"$WINEPREFIX/drive_c/cdrom.reg"
     run_detached regedit /S 'C:\cdrom.reg'
     # Drive types are read when the mount manager starts, with the server.
-    wineserver -k
-    wineserver -w
-    wineserver -p
-    run_detached cmd /c exit
+    restart_wine_server
 }
