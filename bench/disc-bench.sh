@@ -73,16 +73,23 @@ median=$(median_of "$ratios")
 echo
 echo "images: kestrin-disc $(stat -c %s "$work/kit.iso") bytes, xorriso $(stat -c %s "$work/xorriso.iso") bytes"
 status=0
-if awk -v m="$median" 'BEGIN { exit !(m <= 1.5) }'; then
-    echo "ok - kestrin-disc/xorriso time, median $median (goal: at most 1.5)"
-else
-    echo "not ok - kestrin-disc/xorriso time, median $median (goal: at most 1.5)"; status=1
-fi
-if [ "$peak_max" -lt $((200 * 1024)) ]; then
-    echo "ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"
-else
-    echo "not ok - peak memory $((peak_max / 1024)) MB (goal: below 200 MB)"; status=1
-fi
+# One line a goal, "ok - ..." or "not ok - ..."; a goal missed sets status.
+judge_ratio() {  # what, median, goal
+    if awk -v m="$2" -v g="$3" 'BEGIN { exit !(m <= g) }'; then
+        echo "ok - $1 time, median $2 (goal: at most $3)"
+    else
+        echo "not ok - $1 time, median $2 (goal: at most $3)"; status=1
+    fi
+}
+judge_memory() {  # what, peak in KB
+    if [ "$2" -lt $((200 * 1024)) ]; then
+        echo "ok - $1 $(($2 / 1024)) MB (goal: below 200 MB)"
+    else
+        echo "not ok - $1 $(($2 / 1024)) MB (goal: below 200 MB)"; status=1
+    fi
+}
+judge_ratio kestrin-disc/xorriso "$median" 1.5
+judge_memory "peak memory" "$peak_max"
 
 # check on IMAGE against xorriso listing it, round by round; the median
 # ratio must be at most GOAL and the peak memory below 200 MB.
@@ -101,16 +108,8 @@ compare_check() {  # image, goal, what
     done
     median=$(median_of "$ratios")
     echo
-    if awk -v m="$median" -v g="$goal" 'BEGIN { exit !(m <= g) }'; then
-        echo "ok - check/xorriso listing time, median $median (goal: at most $goal)"
-    else
-        echo "not ok - check/xorriso listing time, median $median (goal: at most $goal)"; status=1
-    fi
-    if [ "$peak" -lt $((200 * 1024)) ]; then
-        echo "ok - check's peak memory $((peak / 1024)) MB (goal: below 200 MB)"
-    else
-        echo "not ok - check's peak memory $((peak / 1024)) MB (goal: below 200 MB)"; status=1
-    fi
+    judge_ratio "check/xorriso listing" "$median" "$goal"
+    judge_memory "check's peak memory" "$peak"
 }
 
 # Status 1 would mean the kit's own disc is flagged.

@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     CopyListReader list;
     StartCopyList(&list, ReadBlock, file);
     unsigned long entries = 0, bytes = 0;
-    while (!list.finished) {
+    while (!IsCopyListFinished(&list)) {
         char source[kCopyListFieldSize], destination[kCopyListFieldSize];
         ReadCopyListEntry(&list, source, destination);
         ++entries;

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "check_cli.h"
-#include "disc_cli.h"
+#include "make_cli.h"
 #include "try_cli.h"
 
 int main(int argc, char **argv)
@@ -14,7 +14,7 @@ int main(int argc, char **argv)
             return RunCheck(argc, argv, std::cout, std::cerr);
         if (argc > 1 && std::strcmp(argv[1], "try") == 0)
             return RunTry(argc, argv, std::cout, std::cerr);
-        return RunDisc(argc, argv, std::cout, std::cerr);
+        return RunMake(argc, argv, std::cout, std::cerr);
     } catch (const std::exception &e) {
         std::cerr << "kestrin-disc: " << e.what() << "\n";
     } catch (...) {

@@ -57,7 +57,7 @@ void InstallCopyList(const char *listPath)
 
     // The entry during which the list ends is still carried out whole, so a
     // last line without a line feed is installed too.
-    while (!list.finished) {
+    while (!IsCopyListFinished(&list)) {
         char source[kCopyListFieldSize];
         char destination[kCopyListFieldSize];
         ReadCopyListEntry(&list, source, destination);

@@ -13,6 +13,9 @@
 const unsigned kCopyListFieldLength = 259;
 const unsigned kCopyListFieldSize = kCopyListFieldLength + 1;  // with its NUL
 
+// The reader holds this many bytes of the list at a time.
+const unsigned kCopyListBlockSize = 1024;
+
 // Fills block with up to size bytes of the list; returns how many, 0 at the
 // end of the list or on a read error.
 typedef unsigned long ReadCopyListBlock(void *source, unsigned char *block, unsigned long size);
@@ -22,8 +25,14 @@ struct CopyListReader {
     void *source;
     bool finished;  // the list status: once a field read meets the end
     unsigned long next, count;  // the unread bytes are block[next..count)
-    unsigned char block[1024];
+    unsigned char block[kCopyListBlockSize];
 };
+
+// Whether a field read has met the end of the list: nothing more comes.
+inline bool IsCopyListFinished(const CopyListReader *list)
+{
+    return list->finished;
+}
 
 // Makes list ready to read from source through readBlock.
 void StartCopyList(CopyListReader *list, ReadCopyListBlock *readBlock, void *source);

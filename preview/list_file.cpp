@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "copy_list_reader.h"
+
 namespace fs = std::filesystem;
 
 ListFile::~ListFile()
@@ -50,8 +52,13 @@ unsigned long ReadListFile(void *listFile, unsigned char *block, unsigned long s
     ListFile *list = static_cast<ListFile *>(listFile);
     if (!list->error.empty())
         return 0;
+    // The reader asks for one block at a time. Read into a block of a size
+    // the compiler knows, so that a larger request is caught at run time
+    // (the fortified read ends the program) rather than overrunning.
+    unsigned char chunk[kCopyListBlockSize];
     errno = 0;
-    const size_t count = std::fread(block, 1, size, list->file);
+    const size_t count = std::fread(chunk, 1, size, list->file);
+    std::memcpy(block, chunk, count);
     if (count == 0 && std::ferror(list->file)) {
         list->error = std::string("read error: ") + (errno ? std::strerror(errno) : "unknown");
         return 0;

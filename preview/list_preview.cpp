@@ -6,6 +6,7 @@
 #include "copy_list_reader.h"
 #include "destination_path.h"
 #include "htm_names.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -61,16 +62,6 @@ const TrapText &Text(ListTrap trap)
                          [trap](const TrapText &t) { return t.trap == trap; });
 }
 
-// A drive letter, a colon and a backslash; letters in ASCII only, whatever
-// the locale.
-bool IsDriveForm(const std::string &text)
-{
-    if (text.size() < 3)
-        return false;
-    const unsigned char letter = FoldAsciiLetter(static_cast<unsigned char>(text[0]));
-    return letter >= 'A' && letter <= 'Z' && text[1] == ':' && text[2] == '\\';
-}
-
 // What the reader's bytes tell of one entry beyond its two fields, seen as
 // the reader consumes them.
 struct EntryBytes {
@@ -89,7 +80,7 @@ struct EntryBytes {
 struct ListWatch {
     ReadCopyListBlock *read;
     void *source;
-    unsigned char block[1024];
+    unsigned char block[kCopyListBlockSize];
     unsigned long blockCount = 0;
     unsigned long blockSeen = 0;      // block[0..blockSeen) has been looked at
     unsigned long long consumed = 0;  // bytes the reader consumed, in all
@@ -210,7 +201,7 @@ bool MoreAfterCtrlZ(const ListWatch &watch)
     for (unsigned long i = watch.blockSeen; i < watch.blockCount; ++i)
         if (!IsIdleAfterCtrlZ(watch.block[i]))
             return true;
-    unsigned char block[1024];
+    unsigned char block[kCopyListBlockSize];
     for (;;) {
         const unsigned long count = watch.read(watch.source, block, sizeof block);
         if (count == 0)
@@ -296,7 +287,7 @@ void DescribeDestination(EntryPreview &entry)
     const std::string &destination = entry.destination;
     if (destination.empty())
         return;
-    if (destination.size() >= 2 && destination[0] == '\\' && destination[1] == '\\')
+    if (IsShareForm(destination))
         entry.traps.push_back(ListTrap::NetworkDestination);
     else if (!IsDriveForm(destination))
         entry.traps.push_back(ListTrap::RelativeDestination);
@@ -384,7 +375,7 @@ ListEnd PreviewCopyList(ReadCopyListBlock *readBlock, void *source,
     StartCopyList(&list, ReadWatched, &watch);
 
     EntryPreview entry;
-    while (!list.finished) {
+    while (!IsCopyListFinished(&list)) {
         watch.BeginEntry();
         char sourceField[kCopyListFieldSize];
         char destinationField[kCopyListFieldSize];

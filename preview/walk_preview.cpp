@@ -5,22 +5,9 @@
 #include <vector>
 
 #include "htm_names.h"
+#include "windows_names.h"
 
 namespace {
-
-// Compares two names as NTFS orders them (ASCII letters folded), folding as
-// it goes; below 0, 0 or above 0.
-int CompareFolded(const std::string &a, const std::string &b)
-{
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        const unsigned char x = FoldAsciiLetter(static_cast<unsigned char>(a[i]));
-        const unsigned char y = FoldAsciiLetter(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 // Ties (two names that differ only in case, possible only off Windows) go
 // by the exact bytes, so the order does not depend on the listing.

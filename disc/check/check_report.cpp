@@ -106,7 +106,7 @@ public:
         out_ << text_;
     }
 
-    void ListEnd(const CheckedList &list) override
+    void ListChecked(const CheckedList &list) override
     {
         if (list.node == kNoNode || !list.unreadable.empty())
             return;
@@ -230,7 +230,7 @@ public:
         out_ << text_;
     }
 
-    void ListEnd(const CheckedList &list) override
+    void ListChecked(const CheckedList &list) override
     {
         out_ << "],\n \"unreadable\": " << Dump(list.unreadable.empty() ? ordered_json() : ordered_json(list.unreadable))
              << ",\n \"tally\": "

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "code_page.h"
-#include "disc_plan.h"
 #include "htm_names.h"
 #include "list_file.h"
 #include "visible_text.h"
+#include "windows_names.h"
 
 namespace {
 
@@ -65,17 +65,11 @@ std::string AutorunInCodePage(const std::string &file, int codePage)
     return bytes;
 }
 
-// A drive letter and a colon: a path the disc's root does not resolve.
-bool NamesDrive(const std::string &path)
-{
-    return path.size() >= 2 && path[1] == ':';
-}
-
 // A path with a drive, a share or a scheme ("http:"): the shell opens it
 // from elsewhere than the disc's root.
 bool OffTheDisc(const std::string &path)
 {
-    return path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+    return path.find(':') != std::string::npos || IsShareForm(path);
 }
 
 // Looks up paths on the disc from its root, the folder Kestrin starts in,
@@ -87,7 +81,7 @@ public:
     // The node a code-page path names; kNoNode when there is none.
     size_t Find(const std::string &path)
     {
-        if (path.empty() || NamesDrive(path) || path.compare(0, 2, "\\\\") == 0)
+        if (path.empty() || NamesDrive(path) || IsShareForm(path))
             return kNoNode;
         // An ASCII path is its own UTF-8: no copy.
         const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return (c & 0x80) == 0; });
@@ -272,7 +266,7 @@ public:
                 return true;
             });
         }
-        sink.ListEnd(list);
+        sink.ListChecked(list);
     }
 
 private:

@@ -89,7 +89,7 @@ public:
     virtual void ListBegin(const CheckedList &list) = 0;
     // finding: null when the entry's copy lands or no copy is tried.
     virtual void Entry(const CheckedList &list, const EntryPreview &entry, const Finding *finding) = 0;
-    virtual void ListEnd(const CheckedList &list) = 0;
+    virtual void ListChecked(const CheckedList &list) = 0;
 };
 
 // Reads a small file of the disc (AUTORUN.INF, a list) whole; false with *why.

@@ -1,6 +1,5 @@
 #include "name_tree.h"
 
-#include "htm_names.h"
 
 NameTree::NameTree()
 {
@@ -8,27 +7,9 @@ NameTree::NameTree()
     nodes_[0].folder = true;
 }
 
-namespace {
-
-bool SameFolded(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAsciiLetter(static_cast<unsigned char>(a[i])) != FoldAsciiLetter(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 uint64_t NameTree::Hash(size_t parent, std::string_view name)
 {
-    // FNV-1a over the parent's number and the folded name.
-    uint64_t hash = 14695981039346656037u ^ parent;
-    for (char c : name)
-        hash = (hash ^ FoldAsciiLetter(static_cast<unsigned char>(c))) * 1099511628211u;
-    return hash;
+    return FoldedHash(name, parent);
 }
 
 size_t NameTree::Add(size_t parent, const std::string &name, bool folder, uint64_t size)
@@ -57,7 +38,7 @@ size_t NameTree::Child(size_t folder, std::string_view name, uint64_t hash) cons
 {
     const auto [first, last] = children_.equal_range(hash);
     for (auto at = first; at != last; ++at)
-        if (nodes_[at->second].parent == folder && SameFolded(nodes_[at->second].name, name))
+        if (nodes_[at->second].parent == folder && SameFoldedName(nodes_[at->second].name, name))
             return at->second;
     return kNoNode;
 }
@@ -134,14 +115,6 @@ bool PathFinder::FindFolder(std::string_view path, size_t start, size_t *folder,
     return true;
 }
 
-std::string FoldAscii(std::string_view text)
-{
-    std::string folded(text);
-    for (char &c : folded)
-        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-    return folded;
-}
-
 std::string ShownIsoName(const std::string &recorded)
 {
     std::string name = recorded;
@@ -152,33 +125,4 @@ std::string ShownIsoName(const std::string &recorded)
     if (name.size() > 1 && name.back() == '.')
         name.pop_back();
     return name;
-}
-
-void WindowsPathNames(std::string_view path, std::vector<std::string_view> *names)
-{
-    names->clear();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view name = path.substr(start, end - start);
-        start = end + 1;
-        if (end == path.size())
-            while (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
-                name.remove_suffix(1);
-        if (name == "..") {
-            if (!names->empty())
-                names->pop_back();
-        } else if (!name.empty() && name != ".") {
-            names->push_back(name);
-        }
-    }
-}
-
-std::vector<std::string> SplitWindowsPath(const std::string &path)
-{
-    std::vector<std::string_view> names;
-    WindowsPathNames(path, &names);
-    return std::vector<std::string>(names.begin(), names.end());
 }

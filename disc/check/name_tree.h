@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "windows_names.h"
+
 const size_t kNoNode = static_cast<size_t>(-1);
 
 struct TreeNode {
@@ -67,18 +69,6 @@ private:
     std::vector<std::string_view> names_;
 };
 
-// text with its ASCII letters in upper case, as names are compared.
-std::string FoldAscii(std::string_view text);
-
 // A name on an ISO 9660 disc as Windows shows it: without its version
 // (";1") and without a dot left at its end.
 std::string ShownIsoName(const std::string &recorded);
-
-// A relative Windows path as the file calls resolve it: "\" and "/" between
-// names, "." and ".." taken (never above the start), and dots and blanks
-// at the end of the last name dropped. A leading "\" starts at the root,
-// which here is the start folder too.
-std::vector<std::string> SplitWindowsPath(const std::string &path);
-// The same names as views into path, into *names (emptied first), so that
-// a caller looking up many paths allocates once.
-void WindowsPathNames(std::string_view path, std::vector<std::string_view> *names);

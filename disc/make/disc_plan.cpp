@@ -107,37 +107,10 @@ std::vector<std::string> CheckDiscLimits(const std::vector<StagedItem> &staged, 
 
 }  // namespace
 
-std::string CheckWindowsName(const std::string &name)
-{
-    if (name.empty())
-        return "an empty name";
-    for (unsigned char c : name) {
-        if (c < 0x20)
-            return "a control character in the name";
-        if (std::strchr("\\/:*?\"<>|", c) != nullptr)  // c is not 0: control bytes are out above
-            return std::string("the character ") + static_cast<char>(c) +
-                   " cannot stand in a Windows name";
-    }
-    if (name.back() == '.' || name.back() == ' ')
-        return "Windows drops a dot or blank at the end of a name";
-    std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ')
-        stem.pop_back();
-    for (char &c : stem)
-        c = static_cast<char>(FoldAsciiLetter(static_cast<unsigned char>(c)));
-    static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
-    const bool numbered = stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
-                          stem[3] >= '1' && stem[3] <= '9';
-    if (numbered || std::find(std::begin(kDevices), std::end(kDevices), stem) != std::end(kDevices))
-        return stem + " is a device name on Windows";
-    return "";
-}
-
 std::string CheckInstallRoot(const std::string &root)
 {
     const std::string form = "must be a drive letter, a colon, a backslash and folders, such as C:\\ORVALON";
-    if (root.size() < 4 || !((root[0] >= 'A' && root[0] <= 'Z') || (root[0] >= 'a' && root[0] <= 'z')) ||
-        root[1] != ':' || root[2] != '\\')
+    if (root.size() < 4 || !IsDriveForm(root))
         return form;
     for (const std::string &folder : SplitAt(root.substr(3), '\\')) {
         if (folder.empty())

@@ -12,6 +12,7 @@
 #include "disc_time.h"
 #include "install_list.h"
 #include "list_preview.h"
+#include "windows_names.h"
 
 struct StagedItem {
     std::string path;  // relative to the staging folder, "/" between names, UTF-8
@@ -66,10 +67,6 @@ const uint64_t kFileSizeLimit = uint64_t(1) << 32;
 // Checks an install root: a drive letter, a colon, a backslash and folders
 // with names Windows can hold. Empty when it is fine, else why not.
 std::string CheckInstallRoot(const std::string &root);
-
-// A name Windows cannot give a file or folder (reserved characters, control
-// bytes, a trailing dot or blank, a device name): why, else empty.
-std::string CheckWindowsName(const std::string &name);
 
 // Volume identifier from a label: upper case, A-Z 0-9 _, at most 32.
 std::string VolumeIdFromLabel(const std::string &label);

@@ -5,10 +5,14 @@
 
 namespace {
 
-bool ToUtc(int64_t seconds, std::tm *utc)
+std::string FormatUtc(int64_t seconds, const char *format)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
-    return gmtime_r(&t, utc) != nullptr;
+    std::tm utc{};
+    char text[40] = "";
+    if (gmtime_r(&t, &utc))
+        std::strftime(text, sizeof text, format, &utc);
+    return text;
 }
 
 }  // namespace
@@ -46,18 +50,10 @@ int64_t RecordedFileTime(int64_t modifiedNanoseconds, const DiscTime &time)
 
 std::string DiscTimeText(int64_t seconds)
 {
-    std::tm utc{};
-    char text[40] = "";
-    if (ToUtc(seconds, &utc))
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-    return text;
+    return FormatUtc(seconds, "%Y-%m-%d %H:%M:%S UTC");
 }
 
 std::string VolumeDateDigits(int64_t seconds)
 {
-    std::tm utc{};
-    char text[40] = "";
-    if (ToUtc(seconds, &utc))
-        std::strftime(text, sizeof text, "%Y%m%d%H%M%S00", &utc);
-    return text;
+    return FormatUtc(seconds, "%Y%m%d%H%M%S00");
 }

@@ -19,20 +19,12 @@ unsigned Little(const std::string &bytes, size_t at, size_t width)
     return value;
 }
 
-std::string Folded(const std::string &path)
-{
-    std::string folded = path;
-    std::transform(folded.begin(), folded.end(), folded.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return folded;
-}
-
 // Folded path -> path as written.
 std::map<std::string, std::string> ByFoldedPath(const std::vector<std::string> &paths)
 {
     std::map<std::string, std::string> byFolded;
     for (const std::string &path : paths)
-        byFolded.emplace(Folded(path), path);
+        byFolded.emplace(FoldAscii(path), path);
     return byFolded;
 }
 
@@ -112,7 +104,7 @@ std::vector<std::string> OtherDrives(const std::vector<std::string> &topFolders)
 {
     std::vector<std::string> drives;
     for (const std::string &folder : topFolders) {
-        const std::string letter = Folded(folder);
+        const std::string letter = FoldAscii(folder);
         if (letter.size() == 1 && letter >= "A" && letter <= "Z" && letter != "C" && letter != "D")
             drives.push_back(letter);
     }
@@ -137,7 +129,7 @@ std::vector<Difference> CompareTrees(const std::vector<std::string> &expected, c
         if (!want.count(folded))
             differences.push_back({DifferenceKind::Unexpected, path});
     std::sort(differences.begin(), differences.end(),
-              [](const Difference &a, const Difference &b) { return Folded(a.path) < Folded(b.path); });
+              [](const Difference &a, const Difference &b) { return FoldAscii(a.path) < FoldAscii(b.path); });
     return differences;
 }
 

@@ -43,7 +43,7 @@ public:
     void MenuChecked(const DiscCheck &) override {}
     void ListBegin(const CheckedList &) override {}
     void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
-    void ListEnd(const CheckedList &) override {}
+    void ListChecked(const CheckedList &) override {}
 };
 
 // What check simulates, as files in work/expected; the disc's own files as

@@ -1,21 +1,13 @@
 #pragma once
 
-// The host side of `kestrin-disc try`: its kit files, child processes and
+// The host side of `kestrin-disc try`: child processes and
 // the trees of files it compares. Platform calls only.
 
 #include <string>
 #include <vector>
 
+#include "kit_files.h"
 #include "sandbox.h"
-
-// The folders to try, in order, for a kit file of the executable at path:
-// an installed layout's ../share/kestrin/NAME, then the build tree's
-// (build/native/bin beside build/x86_64 and the sources' scripts/).
-std::vector<std::string> KitFileCandidates(const std::string &executable, const std::string &installedName,
-                                           const std::string &buildTreePath);
-// The first candidate for the running program that exists; empty when none does.
-std::string FindKitFile(const std::string &installedName, const std::string &buildTreePath);
-std::string SelfExecutable();
 
 // Runs argv, its standard output to outputPath ("" keeps it), and returns
 // its exit status (128 + signal when a signal ended it; -1 when it could not

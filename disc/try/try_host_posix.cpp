@@ -14,17 +14,11 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "windows_names.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameName(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-               return up(x) == up(y);
-           });
-}
 
 // The signals a try waits for rather than dying of.
 sigset_t EndingSignals()
@@ -59,29 +53,6 @@ sigset_t EndingSignals()
 }
 
 }  // namespace
-
-std::vector<std::string> KitFileCandidates(const std::string &executable, const std::string &installedName,
-                                           const std::string &buildTreePath)
-{
-    const fs::path folder = fs::path(executable).parent_path();
-    return {(folder / "../share/kestrin" / installedName).lexically_normal().string(),
-            (folder / "../.." / buildTreePath).lexically_normal().string()};
-}
-
-std::string SelfExecutable()
-{
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? "kestrin-disc" : self.string();
-}
-
-std::string FindKitFile(const std::string &installedName, const std::string &buildTreePath)
-{
-    for (const std::string &path : KitFileCandidates(SelfExecutable(), installedName, buildTreePath))
-        if (access(path.c_str(), R_OK) == 0)
-            return path;
-    return "";
-}
 
 int RunChild(const std::vector<std::string> &argv, const std::string &outputPath, bool *interrupted)
 {
@@ -281,7 +252,7 @@ std::string FindCaseless(const std::string &root, const std::string &windowsPath
         std::error_code error;
         fs::path found;
         for (fs::directory_iterator it(at, error), last; !error && it != last; it.increment(error))
-            if (SameName(it->path().filename().string(), name))
+            if (SameFoldedName(it->path().filename().string(), name))
                 found = it->path();
         if (found.empty())
             return "";

@@ -40,11 +40,10 @@ void CheckFolderSplit(const char *destination)
     if (length > std::strlen(destination) || destination[length - 1] != '\\')
         std::abort();
 
+    // The folder step's own split, as Kestrin makes it.
     char *folderPart = static_cast<char *>(std::malloc(kCopyListFieldSize));
-    std::memcpy(folderPart, destination, length);
-    folderPart[length] = '\0';
     char *driveRoot = static_cast<char *>(std::malloc(kDriveRootSize));
-    char *chain = SplitDriveRoot(folderPart, driveRoot);
+    char *chain = SplitFolderPart(destination, length, folderPart, driveRoot);
     if (chain < folderPart || chain > folderPart + length)
         std::abort();
     while (char *name = CutChainPiece(&chain))
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     char *source = static_cast<char *>(std::malloc(kCopyListFieldSize));
     char *destination = static_cast<char *>(std::malloc(kCopyListFieldSize));
-    for (size_t entries = 0; !list.finished; ++entries) {
+    for (size_t entries = 0; !IsCopyListFinished(&list); ++entries) {
         if (entries > size)
             std::abort();  // every entry consumes a byte or ends the list
         ReadCopyListEntry(&list, source, destination);

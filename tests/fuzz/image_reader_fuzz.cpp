@@ -29,7 +29,7 @@ public:
     void MenuChecked(const DiscCheck &) override {}
     void ListBegin(const CheckedList &) override {}
     void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
-    void ListEnd(const CheckedList &) override {}
+    void ListChecked(const CheckedList &) override {}
 };
 
 }  // namespace

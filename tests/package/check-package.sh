@@ -67,7 +67,7 @@ check "lintian finds no errors" lintian_errors
 # name any that is missing (hardening-no-fortify-functions, -no-bindnow, ...).
 no_hardening_tags() {
     lintian --display-info "$deb" >"$work/lintian-info.log" 2>&1
-    ! grep 'hardening' "$work/lintian-info.log"
+    ! grep -E '^[EWIPX]: [^ ]+: hardening-' "$work/lintian-info.log"
 }
 check "lintian shows no hardening tag" no_hardening_tags
 

@@ -1,4 +1,4 @@
-// kestrin-disc check on real images: the kit's own (made by RunDisc from
+// kestrin-disc check on real images: the kit's own (made by RunMake from
 // seeded random staging trees, whose install must give the tree back) and
 // xorriso's, with and without Joliet and Rock Ridge, at several levels;
 // what each flags, and the images it cannot read. xorriso must be there:
@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check_cli.h"
-#include "disc_cli.h"
+#include "make_cli.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +81,7 @@ public:
         for (const char *program : {"Kestrin.exe", "Tandel.exe", "Home.exe"})
             Write(programs / program, std::string("MZ ") + program);
         return Call([](int argc, const char *const *argv, std::ostream &out,
-                       std::ostream &err) { return RunDisc(argc, argv, out, err); },
+                       std::ostream &err) { return RunMake(argc, argv, out, err); },
                     {"kestrin-disc", staging, image, "--install-to", "C:\\ORVALON", "--programs", programs,
                      "--quiet"});
     }

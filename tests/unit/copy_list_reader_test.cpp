@@ -38,7 +38,7 @@ Entries ReadAll(const std::string &bytes, size_t chunk, size_t failAfter = std::
     CopyListReader list;
     StartCopyList(&list, ReadMemoryBlock, &memory);
     Entries entries;
-    while (!list.finished) {
+    while (!IsCopyListFinished(&list)) {
         char source[kCopyListFieldSize];
         char destination[kCopyListFieldSize];
         ReadCopyListEntry(&list, source, destination);
@@ -173,7 +173,7 @@ TEST(CopyListReader, TellsACallerEachByteItConsumed)
             ReadCopyListEntry(&list, source, destination);
             EXPECT_EQ(watched.Consumed(), upTo);
         }
-        EXPECT_TRUE(list.finished);
+        EXPECT_TRUE(IsCopyListFinished(&list));
     }
     for (const ReaderCase &c : kReaderCases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +181,7 @@ TEST(CopyListReader, TellsACallerEachByteItConsumed)
         CopyListReader list;
         watched.list = &list;
         StartCopyList(&list, ReadWatchedBlock, &watched);
-        while (!list.finished) {
+        while (!IsCopyListFinished(&list)) {
             char source[kCopyListFieldSize];
             char destination[kCopyListFieldSize];
             ReadCopyListEntry(&list, source, destination);
@@ -199,7 +199,7 @@ TEST(CopyListReader, AFinishedListYieldsEmptyFields)
     char source[kCopyListFieldSize] = "old";
     char destination[kCopyListFieldSize] = "old";
     ReadCopyListEntry(&list, source, destination);
-    EXPECT_TRUE(list.finished);
+    EXPECT_TRUE(IsCopyListFinished(&list));
     EXPECT_STREQ(source, "");
     EXPECT_STREQ(destination, "");
 }

@@ -274,7 +274,7 @@ struct FakeDisc {
                 if (f)
                     Add(*f);
             }
-            void ListEnd(const CheckedList &) override {}
+            void ListChecked(const CheckedList &) override {}
         } collect;
         DiscCheck check = CheckDisc(
             tree,

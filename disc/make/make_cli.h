@@ -17,5 +17,5 @@ struct DiscSeams {
 // exit status: 0 when the image was written (or the plan is sound), 2 when
 // anything was refused or unreadable; then no image is left at or beside
 // IMAGE, and an older one there is kept.
-int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err,
+int RunMake(int argc, const char *const *argv, std::ostream &out, std::ostream &err,
             const DiscSeams &seams = {});

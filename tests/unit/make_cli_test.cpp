@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "disc_cli.h"
-#include "programs_folder.h"
+#include "make_cli.h"
+#include "kit_files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,7 @@ struct Result {
     std::string out, err;
 };
 
-class DiscCli : public testing::Test {
+class MakeCli : public testing::Test {
 public:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ public:
         for (const std::string &a : arguments)
             argv.push_back(a.c_str());
         std::ostringstream out, err;
-        const int status = RunDisc(static_cast<int>(argv.size()), argv.data(), out, err, seams);
+        const int status = RunMake(static_cast<int>(argv.size()), argv.data(), out, err, seams);
         return {status, out.str(), err.str()};
     }
 
@@ -125,7 +125,7 @@ public:
     fs::path work, staging, programs, image;
 };
 
-TEST_F(DiscCli, WritesALevelOneImageWithTheKitInItsRoot)
+TEST_F(MakeCli, WritesALevelOneImageWithTheKitInItsRoot)
 {
     const Result result = Make();
     ASSERT_EQ(result.status, 0) << result.err;
@@ -147,7 +147,7 @@ TEST_F(DiscCli, WritesALevelOneImageWithTheKitInItsRoot)
     EXPECT_NE(result.out.find("2 files"), std::string::npos) << result.out;
 }
 
-TEST_F(DiscCli, QuietSaysNothing)
+TEST_F(MakeCli, QuietSaysNothing)
 {
     const Result result = Make({"--quiet"});
     EXPECT_EQ(result.status, 0);
@@ -155,7 +155,7 @@ TEST_F(DiscCli, QuietSaysNothing)
     EXPECT_EQ(result.err, "");
 }
 
-TEST_F(DiscCli, NoAutorunLeavesItOut)
+TEST_F(MakeCli, NoAutorunLeavesItOut)
 {
     ASSERT_EQ(Make({"--no-autorun"}).status, 0);
     const std::string names = ImageNames();
@@ -166,29 +166,29 @@ TEST_F(DiscCli, NoAutorunLeavesItOut)
 
 struct RefusalCase {
     const char *what;
-    void (*spoil)(DiscCli *test, std::vector<std::string> *more);
+    void (*spoil)(MakeCli *test, std::vector<std::string> *more);
     const char *named;  // in the problem line
 };
 
-TEST_F(DiscCli, RefusalsExitWith2AndLeaveNoImage)
+TEST_F(MakeCli, RefusalsExitWith2AndLeaveNoImage)
 {
     // Each case spoils a fresh copy of the fixture.
     const RefusalCase cases[] = {
         {"a name outside code page 1252",
-         [](DiscCli *t, std::vector<std::string> *) { Write(t->staging / "site" / "\xE6\x97\xA5.htm", "x"); },
+         [](MakeCli *t, std::vector<std::string> *) { Write(t->staging / "site" / "\xE6\x97\xA5.htm", "x"); },
          "site/\xE6\x97\xA5.htm: "},
         {"a link in the staging folder",
-         [](DiscCli *t, std::vector<std::string> *) {
+         [](MakeCli *t, std::vector<std::string> *) {
              fs::create_symlink("index.html", t->staging / "site" / "link.html");
          },
          "site/link.html: a link"},
         {"a program missing, found only when the image is made",
-         [](DiscCli *t, std::vector<std::string> *) { fs::remove(t->programs / "Home.exe"); },
+         [](MakeCli *t, std::vector<std::string> *) { fs::remove(t->programs / "Home.exe"); },
          "Home.exe: cannot be read"},
         {"a code page the kit cannot write",
-         [](DiscCli *, std::vector<std::string> *more) { *more = {"--code-page", "850"}; }, "850"},
+         [](MakeCli *, std::vector<std::string> *more) { *more = {"--code-page", "850"}; }, "850"},
         {"an install path of more than 258 characters",
-         [](DiscCli *t, std::vector<std::string> *) {
+         [](MakeCli *t, std::vector<std::string> *) {
              Write(t->staging / "site" / "pages" / std::string(240, 'n'), "x");
          },
          "the install path has 262 characters"},
@@ -206,7 +206,7 @@ TEST_F(DiscCli, RefusalsExitWith2AndLeaveNoImage)
     }
 }
 
-TEST_F(DiscCli, AFolderThatCannotBeWrittenIsRefused)
+TEST_F(MakeCli, AFolderThatCannotBeWrittenIsRefused)
 {
     image = work / "no such folder" / "disc.iso";
     const Result result = Make();
@@ -214,7 +214,7 @@ TEST_F(DiscCli, AFolderThatCannotBeWrittenIsRefused)
     EXPECT_NE(result.err.find("no such folder/disc.iso"), std::string::npos) << result.err;
 }
 
-TEST_F(DiscCli, DryRunShowsThePlanAndWritesNothing)
+TEST_F(MakeCli, DryRunShowsThePlanAndWritesNothing)
 {
     const Result result = Run({staging, "--install-to", "C:\\ORVALON", "--dry-run"});
     EXPECT_EQ(result.status, 0) << result.err;
@@ -229,7 +229,7 @@ TEST_F(DiscCli, DryRunShowsThePlanAndWritesNothing)
         EXPECT_NE(result.out.find(shown), std::string::npos) << shown << "\n" << result.out;
 }
 
-TEST_F(DiscCli, JsonGivesThePlanForScripts)
+TEST_F(MakeCli, JsonGivesThePlanForScripts)
 {
     const Result result = Run({staging, "--install-to", "C:\\ORVALON", "--dry-run", "--json"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -250,7 +250,7 @@ TEST_F(DiscCli, JsonGivesThePlanForScripts)
 
 // A name that is not UTF-8 is refused; the JSON report of it still parses,
 // the bad byte shown as U+FFFD.
-TEST_F(DiscCli, JsonOfANameThatIsNotUtf8IsARefusal)
+TEST_F(MakeCli, JsonOfANameThatIsNotUtf8IsARefusal)
 {
     Write(staging / "site" / "caf\xE9.htm", "x");
     for (bool dryRun : {true, false}) {
@@ -266,7 +266,7 @@ TEST_F(DiscCli, JsonOfANameThatIsNotUtf8IsARefusal)
 
 // An image written into the staging folder would be staged itself for the
 // next disc: refused, however the path is spelled.
-TEST_F(DiscCli, AnImageInsideTheStagingFolderIsRefused)
+TEST_F(MakeCli, AnImageInsideTheStagingFolderIsRefused)
 {
     fs::create_symlink(staging, work / "alias");
     for (const fs::path &inside : {staging / "disc.iso", staging / "site" / ".." / "disc.iso",
@@ -284,7 +284,7 @@ TEST_F(DiscCli, AnImageInsideTheStagingFolderIsRefused)
 // A report that cannot be written fails the run, as the preview's does,
 // and the image it would have reported stays where it is not: an older
 // one at IMAGE is kept.
-TEST_F(DiscCli, AnUnwritableReportExitsWith2AndKeepsTheOldImage)
+TEST_F(MakeCli, AnUnwritableReportExitsWith2AndKeepsTheOldImage)
 {
     for (bool dryRun : {true, false}) {
         for (bool json : {false, true}) {
@@ -300,21 +300,21 @@ TEST_F(DiscCli, AnUnwritableReportExitsWith2AndKeepsTheOldImage)
             PlaceOldImage();
             std::ostream full(nullptr);  // every write fails
             std::ostringstream err;
-            EXPECT_EQ(RunDisc(static_cast<int>(argv.size()), argv.data(), full, err), 2) << what;
+            EXPECT_EQ(RunMake(static_cast<int>(argv.size()), argv.data(), full, err), 2) << what;
             EXPECT_NE(err.str().find("cannot write the report"), std::string::npos) << err.str();
             ExpectOnlyTheOldImage(what);
         }
     }
 }
 
-TEST_F(DiscCli, WrongArgumentsAreRefused)
+TEST_F(MakeCli, WrongArgumentsAreRefused)
 {
     EXPECT_EQ(Run({staging}).status, 2);                                        // no --install-to
     EXPECT_EQ(Run({staging, "--install-to", "C:\\ORVALON"}).status, 2);         // no IMAGE
     EXPECT_EQ(Run({staging, "--install-to", "C:\\ORVALON", "--code-page", "x"}).status, 2);
 }
 
-TEST_F(DiscCli, VersionIsTold)
+TEST_F(MakeCli, VersionIsTold)
 {
     const Result result = Run({"--version"});
     EXPECT_EQ(result.status, 0);
@@ -331,7 +331,7 @@ struct ChangeCase {
     const char *why;
 };
 
-TEST_F(DiscCli, AFileNotAsListedFailsTheRunNamingIt)
+TEST_F(MakeCli, AFileNotAsListedFailsTheRunNamingIt)
 {
     const ChangeCase cases[] = {
         {"cut short before it is read", false, [](const fs::path &f) { fs::resize_file(f, 3); },
@@ -405,7 +405,7 @@ bool MakesUnnamedFiles(const fs::path &folder)
 
 // While the image is written, nothing new has a name at or beside IMAGE
 // where the file system allows it; elsewhere its temporary name does.
-TEST_F(DiscCli, NoNameExistsWhileTheImageIsWritten)
+TEST_F(MakeCli, NoNameExistsWhileTheImageIsWritten)
 {
     for (ImageFile::Naming naming : {ImageFile::Naming::UnnamedWherePossible, ImageFile::Naming::Named}) {
         const bool unnamed = naming == ImageFile::Naming::UnnamedWherePossible;
@@ -443,7 +443,7 @@ struct SignalCase {
     int signal;
 };
 
-TEST_F(DiscCli, ASignalLeavesNothingBehind)
+TEST_F(MakeCli, ASignalLeavesNothingBehind)
 {
     const SignalCase cases[] = {
         {ImageFile::Naming::Named, SIGINT},
@@ -474,7 +474,7 @@ TEST_F(DiscCli, ASignalLeavesNothingBehind)
 
 // A write that fails once the image's file exists: the file size limit
 // cuts it off (EFBIG, with SIGXFSZ ignored).
-TEST_F(DiscCli, AWriteThatFailsKeepsTheOldImage)
+TEST_F(MakeCli, AWriteThatFailsKeepsTheOldImage)
 {
     Write(staging / "site" / "large.bin", std::string(512 * 1024, 'l'));
     for (ImageFile::Naming naming : {ImageFile::Naming::UnnamedWherePossible, ImageFile::Naming::Named}) {
@@ -499,7 +499,7 @@ TEST_F(DiscCli, AWriteThatFailsKeepsTheOldImage)
 
 // Files of 4 GiB or more are refused by the dry run exactly as by the real
 // run, naming the staged file (a sparse file: nothing is read).
-TEST_F(DiscCli, AFileOf4GiBIsRefusedInTheDryRunToo)
+TEST_F(MakeCli, AFileOf4GiBIsRefusedInTheDryRunToo)
 {
     const fs::path big = staging / "site" / "big.bin";
     Write(big, "");
@@ -516,7 +516,7 @@ TEST_F(DiscCli, AFileOf4GiBIsRefusedInTheDryRunToo)
 
 // One line a problem, whatever a name holds: a line feed in a staged name
 // is shown as <LF> in the text, and kept as it is in JSON.
-TEST_F(DiscCli, AControlCharacterInANameStaysOnItsLine)
+TEST_F(MakeCli, AControlCharacterInANameStaysOnItsLine)
 {
     Write(staging / "site" / "two\nlines.htm", "x");
     const Result text = Make();
@@ -582,7 +582,7 @@ time_t RecordTime(const std::string &image, size_t folderRecord, const std::stri
 
 // With SOURCE_DATE_EPOCH, the same staging gives the same bytes: touched in
 // between, copied to another folder, made in another time zone.
-TEST_F(DiscCli, OneEpochGivesTheSameImageEveryRun)
+TEST_F(MakeCli, OneEpochGivesTheSameImageEveryRun)
 {
     const ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1700000000");
     ASSERT_EQ(Make({"--quiet"}).status, 0);
@@ -608,7 +608,7 @@ TEST_F(DiscCli, OneEpochGivesTheSameImageEveryRun)
 // Each staged file carries its own time, clamped to the epoch; folders
 // and the kit's files carry the disc's time; the volume's dates are the
 // disc's.
-TEST_F(DiscCli, FilesCarryTheirStagingTimesClampedToTheEpoch)
+TEST_F(MakeCli, FilesCarryTheirStagingTimesClampedToTheEpoch)
 {
     const time_t older = 1600000000, epoch = 1700000000, newer = 1750000000;
     SetModified(staging / "site" / "index.html", older);
@@ -641,7 +641,7 @@ TEST_F(DiscCli, FilesCarryTheirStagingTimesClampedToTheEpoch)
     }
 }
 
-TEST_F(DiscCli, AnEpochThatIsNoTimeIsRefused)
+TEST_F(MakeCli, AnEpochThatIsNoTimeIsRefused)
 {
     for (const char *value : {"", "soon", "-1", "1.5e9", "17000000000", " 1700000000"}) {
         const ScopedEnvironment set("SOURCE_DATE_EPOCH", value);
@@ -653,7 +653,7 @@ TEST_F(DiscCli, AnEpochThatIsNoTimeIsRefused)
     }
 }
 
-TEST_F(DiscCli, TheReportSaysWhichTimeTheDiscRecords)
+TEST_F(MakeCli, TheReportSaysWhichTimeTheDiscRecords)
 {
     {
         const ScopedEnvironment set("SOURCE_DATE_EPOCH", "1700000000");
@@ -669,18 +669,19 @@ TEST_F(DiscCli, TheReportSaysWhichTimeTheDiscRecords)
     EXPECT_NE(Make({"--dry-run"}).out.find(" UTC (this run's; staged files keep their own times)\n"), std::string::npos);
 }
 
-TEST(ProgramsFolder, FoundBesideTheExecutableInstalledOrInABuildTree)
+TEST(KitFiles, FoundBesideTheExecutableInstalledOrInABuildTree)
 {
-    EXPECT_EQ(ProgramFolderCandidates("/usr/bin/kestrin-disc"),
+    EXPECT_EQ(KitFileCandidates("/usr/bin/kestrin-disc", "programs", "i686/bin"),
               (std::vector<std::string>{"/usr/share/kestrin/programs", "/i686/bin"}));
-    EXPECT_EQ(ProgramFolderCandidates("/home/me/kestrin/build/native/bin/kestrin-disc"),
-              (std::vector<std::string>{"/home/me/kestrin/build/native/share/kestrin/programs",
-                                        "/home/me/kestrin/build/i686/bin"}));
+    EXPECT_EQ(KitFileCandidates("/home/me/kestrin/build/native/bin/kestrin-disc", "try-disc.sh",
+                                "../scripts/try-disc.sh"),
+              (std::vector<std::string>{"/home/me/kestrin/build/native/share/kestrin/try-disc.sh",
+                                        "/home/me/kestrin/scripts/try-disc.sh"}));
 }
 
 // The real program, copied into an installed layout and into a build tree's
 // layout, takes the programs beside it when --programs does not say.
-TEST_F(DiscCli, TheProgramFindsTheProgramsBesideItself)
+TEST_F(MakeCli, TheProgramFindsTheProgramsBesideItself)
 {
     struct Layout {
         const char *executable, *programs;

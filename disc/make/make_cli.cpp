@@ -1,4 +1,4 @@
-#include "disc_cli.h"
+#include "make_cli.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include "iso_image.h"
 #include "list_preview.h"
 #include "list_report.h"
-#include "programs_folder.h"
+#include "kit_files.h"
 #include "report_output.h"
 #include "visible_text.h"
 
@@ -279,7 +279,7 @@ int ParseOptions(int argc, const char *const *argv, Options *options, std::ostre
 
 }  // namespace
 
-int RunDisc(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
+int RunMake(int argc, const char *const *argv, std::ostream &out, std::ostream &err, const DiscSeams &seams)
 {
     Options options;
     const int ended = ParseOptions(argc, argv, &options, out, err);
