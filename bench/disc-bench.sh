@@ -44,32 +44,42 @@ measure() {
 
 run_kit() {
     rm -f "$work/kit.iso"
-    read -r kit kit_kb < <(measure "$tool" "$work/staging" "$work/kit.iso" \
+    read -r ours_s ours_kb < <(measure "$tool" "$work/staging" "$work/kit.iso" \
         --install-to 'C:\ORVALON\ATLAS' --quiet)
     [ -s "$work/kit.iso" ] || { echo "kestrin-disc wrote no image" >&2; exit 1; }
 }
 run_xorriso() {
     rm -f "$work/xorriso.iso"
-    read -r xor xor_kb < <(measure xorriso -as mkisofs -quiet -iso-level 1 -o "$work/xorriso.iso" \
+    read -r theirs_s theirs_kb < <(measure xorriso -as mkisofs -quiet -iso-level 1 -o "$work/xorriso.iso" \
         "$work/staging")
     [ -s "$work/xorriso.iso" ] || { echo "xorriso wrote no image" >&2; exit 1; }
 }
 
-run_kit; run_xorriso  # untimed: fills the page cache
-printf '\n%-5s %12s %12s %10s %14s\n' run kestrin-disc xorriso ratio "peak memory"
-ratios="" peak_max=0
-for round in $(seq "$rounds"); do
-    if [ $((round % 2)) -eq 1 ]; then run_kit; run_xorriso; else run_xorriso; run_kit; fi
-    r=$(awk -v a="$kit" -v b="$xor" 'BEGIN { printf "%.2f", a / b }')
-    printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$kit" "$xor" "$r" "$kit_kb"
-    ratios+="$r "
-    [ "$kit_kb" -gt "$peak_max" ] && peak_max=$kit_kb
-done
 median_of() {
     tr ' ' '\n' <<<"$1" | grep . | sort -n |
         awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-median=$(median_of "$ratios")
+# Runs OURS and THEIRS, functions that set ours_s and ours_kb, theirs_s,
+# once untimed (to fill the page cache), then round by round in alternating
+# order, a row a round; leaves the median ratio in median and our peak
+# memory in peak.
+alternate() {  # ours, theirs, their headings
+    local r ratios=""
+    peak=0
+    "$1"; "$2"
+    printf '%-5s %12s %12s %10s %14s\n' run "$3" "$4" ratio "peak memory"
+    for round in $(seq "$rounds"); do
+        if [ $((round % 2)) -eq 1 ]; then "$1"; "$2"; else "$2"; "$1"; fi
+        r=$(awk -v a="$ours_s" -v b="$theirs_s" 'BEGIN { printf "%.2f", a / b }')
+        printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$ours_s" "$theirs_s" "$r" "$ours_kb"
+        ratios+="$r "
+        [ "$ours_kb" -gt "$peak" ] && peak=$ours_kb
+    done
+    median=$(median_of "$ratios")
+}
+
+echo
+alternate run_kit run_xorriso kestrin-disc xorriso
 echo
 echo "images: kestrin-disc $(stat -c %s "$work/kit.iso") bytes, xorriso $(stat -c %s "$work/xorriso.iso") bytes"
 status=0
@@ -89,24 +99,16 @@ judge_memory() {  # what, peak in KB
     fi
 }
 judge_ratio kestrin-disc/xorriso "$median" 1.5
-judge_memory "peak memory" "$peak_max"
+judge_memory "peak memory" "$peak"
 
 # check on IMAGE against xorriso listing it, round by round; the median
 # ratio must be at most GOAL and the peak memory below 200 MB.
 compare_check() {  # image, goal, what
-    local image=$1 goal=$2 what=$3 chk chk_kb lst lst_kb r ratios="" peak=0 median
-    run_check() { read -r chk chk_kb < <(measure "$tool" check "$image"); }
-    run_listing() { read -r lst lst_kb < <(measure xorriso -indev "$image" -find /); }
-    run_check; run_listing  # untimed: fills the page cache
-    printf '\n%s\n%-5s %12s %12s %10s %14s\n' "$what" run check "xorriso -find" ratio "peak memory"
-    for round in $(seq "$rounds"); do
-        if [ $((round % 2)) -eq 1 ]; then run_check; run_listing; else run_listing; run_check; fi
-        r=$(awk -v a="$chk" -v b="$lst" 'BEGIN { printf "%.2f", a / b }')
-        printf '%-5s %11ss %11ss %10s %11d KB\n' "$round" "$chk" "$lst" "$r" "$chk_kb"
-        ratios+="$r "
-        [ "$chk_kb" -gt "$peak" ] && peak=$chk_kb
-    done
-    median=$(median_of "$ratios")
+    local image=$1 goal=$2
+    run_check() { read -r ours_s ours_kb < <(measure "$tool" check "$image"); }
+    run_listing() { read -r theirs_s theirs_kb < <(measure xorriso -indev "$image" -find /); }
+    printf '\n%s\n' "$3"
+    alternate run_check run_listing check "xorriso -find"
     echo
     judge_ratio "check/xorriso listing" "$median" "$goal"
     judge_memory "check's peak memory" "$peak"
