@@ -11,6 +11,7 @@
 #include "disc_check.h"
 #include "image_reader.h"
 #include "install_tree.h"
+#include "report_output.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ int CheckImage(const CheckOptions &options, const DiscImage &image, std::ostream
         [&](size_t node, std::string *bytes, std::string *problem) { return image.ReadWhole(node, bytes, problem); },
         options.lists, options.codePage, *report);
     report->End(check);
-    out.flush();
-    if (!out) {
-        err << "kestrin-disc check: cannot write the report to standard output\n";
+    ReportOutput output{out};
+    if (!output.Finish()) {
+        TellCannotWrite("kestrin-disc check", output, err);
         return kFailed;
     }
     std::vector<std::string> notes;

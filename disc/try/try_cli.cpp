@@ -10,6 +10,7 @@
 #include "disc_try.h"
 #include "image_reader.h"
 #include "install_tree.h"
+#include "report_output.h"
 #include "sandbox.h"
 #include "try_host.h"
 
@@ -265,9 +266,9 @@ int RunTry(int argc, const char *const *argv, std::ostream &out, std::ostream &e
         WriteTryJson(out, report);
     else
         WriteTryText(out, report);
-    out.flush();
-    if (!out) {
-        err << "kestrin-disc try: cannot write the report to standard output\n";
+    ReportOutput output{out};
+    if (!output.Finish()) {
+        TellCannotWrite("kestrin-disc try", output, err);
         return kCannotRun;
     }
     return notes.empty() ? report.Status() : std::max(report.Status(), 1);

@@ -501,6 +501,15 @@ TEST_F(CheckCli, TheProgramDispatchesCheckAndExitsWithItsStatus)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    // A report that cannot reach its reader is a failure, never a flag.
+    const std::string full = std::string(KESTRIN_DISC_PROGRAM) + " check '" + (work / "disc.iso").string() +
+                             "' >/dev/full 2>'" + (work / "err.txt").string() + "'";
+    const int fullStatus = std::system(full.c_str());
+    ASSERT_TRUE(WIFEXITED(fullStatus));
+    EXPECT_EQ(WEXITSTATUS(fullStatus), 2);
+    EXPECT_EQ(Read(work / "err.txt"),
+              "kestrin-disc check: cannot write the report to standard output: No space left on device\n");
 }
 
 }  // namespace
