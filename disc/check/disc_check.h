@@ -92,6 +92,16 @@ public:
     virtual void ListChecked(const CheckedList &list) = 0;
 };
 
+// A sink told nothing as the check goes, for callers that need only the
+// check's result.
+class QuietCheckSink : public CheckSink {
+public:
+    void MenuChecked(const DiscCheck &) override {}
+    void ListBegin(const CheckedList &) override {}
+    void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
+    void ListChecked(const CheckedList &) override {}
+};
+
 // Reads a small file of the disc (AUTORUN.INF, a list) whole; false with *why.
 using ReadDiscFile = std::function<bool(size_t node, std::string *bytes, std::string *why)>;
 

@@ -59,7 +59,7 @@ public:
         while (!pending.empty()) {
             const Folder folder = pending.back();
             pending.pop_back();
-            if (!read_folders_.insert(folder.offset).second)
+            if (!readFolders_.insert(folder.offset).second)
                 return Refuse(folder, "is a folder already read: the tree loops");
             const size_t before = pending.size();
             if (!ReadFolder(folder, pending))
@@ -128,7 +128,7 @@ private:
     bool AddRecord(const Record &record, const Folder &folder, std::vector<Folder> &pending)
     {
         // A file of many extents: each record after the first adds its bytes.
-        if (lastFile_ != kNoNode && lastFile_ == out_.tree.size() - 1 && lastName_ == record.name &&
+        if (lastFile_ != kNoNode && lastName_ == record.name &&
             !record.folder) {
             AddExtent(lastFile_, record);
             lastFile_ = record.moreExtents ? lastFile_ : kNoNode;
@@ -167,7 +167,7 @@ private:
     uint64_t imageBytes_;
     const ReadImageBytes &read_;
     IsoTree &out_;
-    std::unordered_set<uint64_t> read_folders_;
+    std::unordered_set<uint64_t> readFolders_;
     std::string chunk_;
     uint64_t names_ = 0;
     size_t lastFile_ = kNoNode;  // a file whose next record adds an extent

@@ -37,16 +37,6 @@ std::string ReadAll(const std::string &path)
     return bytes.str();
 }
 
-// Check's reading of the disc, told nothing as it goes: try needs only its
-// menu and the machine its install leaves.
-class QuietSink : public CheckSink {
-public:
-    void MenuChecked(const DiscCheck &) override {}
-    void ListBegin(const CheckedList &) override {}
-    void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
-    void ListChecked(const CheckedList &) override {}
-};
-
 // What check simulates, as files in work/expected; the disc's own files as
 // Windows shows them in work/disc, for drive D:; the runs its menu makes.
 // What is not written as on the disc is told in *notes.
@@ -57,7 +47,8 @@ Problem ReadDisc(const std::string &image, const std::string &work, std::vector<
     const std::unique_ptr<DiscImage> disc = DiscImage::Open(image, &why);
     if (!disc)
         return why;
-    QuietSink quiet;
+    // try needs only the menu and the machine the install leaves.
+    QuietCheckSink quiet;
     const DiscCheck check = CheckDisc(
         disc->tree(), [&](size_t node, std::string *bytes, std::string *problem) { return disc->ReadWhole(node, bytes, problem); },
         {}, kCodePage, quiet);

@@ -24,14 +24,6 @@ void Require(bool condition)
         std::abort();
 }
 
-class Discard : public CheckSink {
-public:
-    void MenuChecked(const DiscCheck &) override {}
-    void ListBegin(const CheckedList &) override {}
-    void Entry(const CheckedList &, const EntryPreview &, const Finding *) override {}
-    void ListChecked(const CheckedList &) override {}
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const NameTree &tree = disc->tree();
     for (size_t node = 1; node < tree.size(); ++node)
         Require(tree[node].parent < node);
-    Discard discard;
+    QuietCheckSink discard;
     CheckDisc(
         tree, [&](size_t node, std::string *bytes, std::string *problem) { return disc->ReadWhole(node, bytes, problem); },
         {"INSTALL.LST"}, 1252, discard);
