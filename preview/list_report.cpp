@@ -206,14 +206,7 @@ public:
     {
         buffer_.Flush();
         std::string text;
-        if (end.ctrlZBeforeEnd)
-            text += "line " + std::to_string(end.ctrlZLine) + ": ! " +
-                    TrapMessage(ListTrap::CtrlZBeforeEnd) + "\n";
-        text += "summary: " + Counted(tally.entries, "entry", "entries") + ", " +
-                Counted(tally.copies, "copy", "copies") + " attempted, " +
-                Counted(tally.flagged, "entry", "entries") + " flagged";
-        if (end.ctrlZBeforeEnd)
-            text += ", and the list itself";
+        AppendListTallyText(text, tally, end);
         text += tally.Flagged(end) ? "; check the lines flagged with !\n" : "; clean\n";
         Write(out_, text);
     }
@@ -249,22 +242,9 @@ public:
     void End(const ListTally &tally, const ListEnd &end) override
     {
         buffer_.Flush();
-        std::string json = entries_ == 0 ? "],\n" : "\n  ],\n";
-        json += "  \"listTraps\": [";
-        if (end.ctrlZBeforeEnd) {
-            AppendThrough(json, 2048, [&](char *at) {
-                *at++ = '{';
-                at = PutTrapMembers(at, ListTrap::CtrlZBeforeEnd);
-                at = PutPlain(at, ",\"line\":");
-                at = PutNumber(at, end.ctrlZLine);
-                *at++ = '}';
-                return at;
-            });
-        }
-        json += "],\n  \"summary\": {\"entries\":" + std::to_string(tally.entries) +
-                ",\"copies\":" + std::to_string(tally.copies) +
-                ",\"flaggedEntries\":" + std::to_string(tally.flagged) +
-                ",\"status\":" + (tally.Flagged(end) ? "1" : "0") + "}\n}\n";
+        std::string json = entries_ == 0 ? "],\n  " : "\n  ],\n  ";
+        AppendListTallyJson(json, tally, end, ",\n  ");
+        json += "\n}\n";
         Write(out_, json);
     }
 
@@ -275,6 +255,37 @@ private:
 };
 
 }  // namespace
+
+void AppendListTallyText(std::string &text, const ListTally &tally, const ListEnd &end)
+{
+    if (end.ctrlZBeforeEnd)
+        text += "line " + std::to_string(end.ctrlZLine) + ": ! " + TrapMessage(ListTrap::CtrlZBeforeEnd) + "\n";
+    text += "summary: " + Counted(tally.entries, "entry", "entries") + ", " +
+            Counted(tally.copies, "copy", "copies") + " attempted, " + Counted(tally.flagged, "entry", "entries") +
+            " flagged";
+    if (end.ctrlZBeforeEnd)
+        text += ", and the list itself";
+}
+
+void AppendListTallyJson(std::string &json, const ListTally &tally, const ListEnd &end, const char *between)
+{
+    json += "\"listTraps\": [";
+    if (end.ctrlZBeforeEnd) {
+        AppendThrough(json, 2048, [&](char *at) {
+            *at++ = '{';
+            at = PutTrapMembers(at, ListTrap::CtrlZBeforeEnd);
+            at = PutPlain(at, ",\"line\":");
+            at = PutNumber(at, end.ctrlZLine);
+            *at++ = '}';
+            return at;
+        });
+    }
+    json += "]";
+    json += between;
+    json += "\"summary\": {\"entries\":" + std::to_string(tally.entries) +
+            ",\"copies\":" + std::to_string(tally.copies) + ",\"flaggedEntries\":" +
+            std::to_string(tally.flagged) + ",\"status\":" + (tally.Flagged(end) ? "1" : "0") + "}";
+}
 
 void AppendEntryText(std::string &text, const EntryPreview &entry)
 {

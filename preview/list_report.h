@@ -21,6 +21,16 @@ void AppendEntryText(std::string &text, const EntryPreview &entry);
 // One entry as one JSON object on one line.
 void AppendEntryJson(std::string &json, const EntryPreview &entry);
 
+// How a list ends, the same in every report of a list. As text: the line
+// of a Ctrl-Z that hides the rest, then "summary: 2 entries, 1 copy
+// attempted, 1 entry flagged", with ", and the list itself" for the Ctrl-Z.
+void AppendListTallyText(std::string &text, const ListTally &tally, const ListEnd &end);
+
+// As JSON: the members "listTraps" (the list's own traps, each with its
+// line) and "summary" ({"entries","copies","flaggedEntries","status"}),
+// with between written between them.
+void AppendListTallyJson(std::string &json, const ListTally &tally, const ListEnd &end, const char *between);
+
 // A whole report, written to its stream piece by piece: Begin once, Entry
 // for each entry as soon as it is known, End once after the last. Entries
 // are gathered into writes of about 256 KiB, so a report of any length takes

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "code_page.h"
+#include "json_members.h"
 #include "list_report.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string Utf8(const std::string &bytes, int codePage)
 // shown as U+FFFD rather than failing.
 std::string Dump(const ordered_json &json)
 {
-    return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return JsonValueText(json, -1);
 }
 
 struct DiscCounts {
@@ -43,30 +44,6 @@ ordered_json FindingJson(const Finding &finding, int codePage)
             {"name", Utf8(finding.name, codePage)},
             {"message", FindingMessage(finding, codePage)}};
 }
-
-// The path of a disc file from the disc's root, "SITE\INDEX.HTM", its
-// folders' paths kept as they are asked for: the files installed from one
-// folder come together.
-class DiscPaths {
-public:
-    explicit DiscPaths(const NameTree &disc) : disc_(disc) {}
-    std::string Of(size_t node)
-    {
-        const size_t folder = disc_[node].parent;
-        if (folder != folder_) {
-            folder_ = folder;
-            folderPath_ = disc_.PathOf(folder);
-            if (!folderPath_.empty())
-                folderPath_ += '\\';
-        }
-        return folderPath_ + disc_[node].name;
-    }
-
-private:
-    const NameTree &disc_;
-    size_t folder_ = kNoNode;
-    std::string folderPath_;
-};
 
 class TextReport : public CheckReport {
 public:
@@ -110,32 +87,21 @@ public:
     {
         if (list.node == kNoNode || !list.unreadable.empty())
             return;
-        if (list.end.ctrlZBeforeEnd)
-            out_ << "! line " << list.end.ctrlZLine << ": " << TrapMessage(ListTrap::CtrlZBeforeEnd) << "\n";
-        out_ << Counted(list.tally.entries, "entry", "entries") << ", "
-             << Counted(list.tally.copies, "copy", "copies") << " attempted, "
-             << list.tally.flagged << " with a trap, " << list.findings << " not installed\n";
+        text_.clear();
+        AppendListTallyText(text_, list.tally, list.end);
+        text_ += "; " + Counted(list.findings, "entry", "entries") + " not installed\n";
+        out_ << text_;
     }
 
     void End(const DiscCheck &check) override
     {
-        const NameTree &machine = check.machine;
-        const std::vector<std::string> folders = FolderPaths(machine, codePage_);
-        DiscPaths discPaths(*image_.disc);
         out_ << "\nThe install leaves:\n";
-        for (size_t node = 1; node < machine.size(); ++node) {
-            const TreeNode &n = machine[node];
-            if (n.parent == 0)
-                continue;  // a drive root: there before
-            out_ << "  ";
-            if (n.folder)
-                out_ << folders[node];
-            else
-                out_ << folders[n.parent] << Utf8(n.name, codePage_);
-            if (!machine[node].folder)
-                out_ << " <- " << discPaths.Of(machine[node].from) << " (line " << machine[node].line << ")";
-            out_ << "\n";
-        }
+        ForEachInstalled(check, *image_.disc, codePage_, [&](const InstalledThing &thing) {
+            text_ = "  " + thing.path;
+            if (!thing.folder)
+                text_ += " <- " + thing.from + " (line " + std::to_string(thing.line) + ")";
+            out_ << text_ << "\n";
+        });
         out_ << "\nThe install writes " << Counted(static_cast<long long>(check.InstallBytes(*image_.disc)), "byte", "bytes")
              << ".\n";
         const long long flagged = check.Flagged();
@@ -202,7 +168,7 @@ public:
         const DiscCounts counts = CountDisc(*image_.disc);
         out_ << "{\"image\": " << Dump(image_.path) << ",\n\"names\": \"" << (image_.joliet ? "joliet" : "iso9660")
              << "\",\n\"codePage\": " << codePage_ << ",\n\"folders\": " << counts.folders
-             << ",\n\"files\": " << counts.files << ",\n\"autorun\": " << Dump(MenuJson(check))
+             << ",\n\"files\": " << counts.files << ",\n\"autorun\": " << MenuJson(check)
              << ",\n\"findings\": [";
         for (size_t i = 0; i < check.findings.size(); ++i)
             out_ << (i ? ",\n  " : "\n  ") << Dump(FindingJson(check.findings[i], codePage_));
@@ -232,66 +198,55 @@ public:
 
     void ListChecked(const CheckedList &list) override
     {
-        out_ << "],\n \"unreadable\": " << Dump(list.unreadable.empty() ? ordered_json() : ordered_json(list.unreadable))
-             << ",\n \"tally\": "
-             << Dump({{"entries", list.tally.entries},
-                      {"copies", list.tally.copies},
-                      {"flagged", list.tally.flagged},
-                      {"notInstalled", list.findings},
-                      {"ctrlZBeforeEnd", list.end.ctrlZBeforeEnd}})
-             << "}";
+        text_ = "],\n \"unreadable\": " +
+                Dump(list.unreadable.empty() ? ordered_json() : ordered_json(list.unreadable)) + ",\n ";
+        AppendListTallyJson(text_, list.tally, list.end, ", ");
+        text_ += ", \"notInstalled\": " + std::to_string(list.findings) + "}";
+        out_ << text_;
     }
 
     void End(const DiscCheck &check) override
     {
         out_ << "],\n\"installed\": [";
-        const NameTree &machine = check.machine;
-        const std::vector<std::string> folders = FolderPaths(machine, codePage_);
-        DiscPaths discPaths(*image_.disc);
         bool first = true;
-        for (size_t node = 1; node < machine.size(); ++node) {
-            const TreeNode &n = machine[node];
-            if (n.parent == 0)
-                continue;
-            const std::string path = n.folder ? folders[node] : folders[n.parent] + Utf8(n.name, codePage_);
-            ordered_json item = {{"path", path}, {"folder", n.folder}};
-            if (!machine[node].folder) {
-                item["from"] = discPaths.Of(machine[node].from);
-                item["line"] = machine[node].line;
+        ForEachInstalled(check, *image_.disc, codePage_, [&](const InstalledThing &thing) {
+            ordered_json item = {{"path", thing.path}, {"folder", thing.folder}};
+            if (!thing.folder) {
+                item["from"] = thing.from;
+                item["line"] = thing.line;
             }
             out_ << (first ? "\n  " : ",\n  ") << Dump(item);
             first = false;
-        }
+        });
         const long long flagged = check.Flagged();
         out_ << "],\n\"installBytes\": " << check.InstallBytes(*image_.disc) << ",\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
     }
 
 private:
-    ordered_json MenuJson(const DiscCheck &check) const
+    // The menu as JSON text: a Kestrin command's tail as the preview's
+    // renderer writes it.
+    std::string MenuJson(const DiscCheck &check) const
     {
         if (!check.hasAutorun)
-            return nullptr;
-        ordered_json menu = {{"path", check.autorunPath}, {"keys", ordered_json::array()}};
+            return "null";
+        std::string keys = "[";
         for (const MenuItem &item : check.menu) {
-            ordered_json key = {{"line", item.key.line},
-                                {"key", Utf8(item.key.key, codePage_)},
-                                {"value", Utf8(item.key.value, codePage_)},
-                                {"file", Utf8(item.file, codePage_)},
-                                {"found", item.found}};
-            if (item.offDisc)
-                key["found"] = nullptr;  // not looked for
-            if (IsLabelKey(item.key.key)) {
-                key.erase("file");
-                key.erase("found");
+            std::vector<JsonMember> key = {ValueMember("line", item.key.line),
+                                           ValueMember("key", Utf8(item.key.key, codePage_)),
+                                           ValueMember("value", Utf8(item.key.value, codePage_))};
+            if (!IsLabelKey(item.key.key)) {
+                key.push_back(ValueMember("file", Utf8(item.file, codePage_)));
+                // A file off the disc is not looked for.
+                key.push_back(ValueMember("found", item.offDisc ? ordered_json() : ordered_json(item.found)));
             }
             if (item.kestrin) {
                 std::string tail;
                 AppendTailJson(tail, item.tail);
-                key["tail"] = ordered_json::parse(tail);
+                key.push_back(TextMember("tail", tail));
             }
-            menu["keys"].push_back(key);
+            keys += (keys.size() > 1 ? "," : "") + JsonObjectText(key, -1);
         }
-        return menu;
+        return JsonObjectText({ValueMember("path", check.autorunPath), TextMember("keys", keys + "]")}, -1);
     }
 
     std::ostream &out_;
@@ -302,20 +257,6 @@ private:
 };
 
 }  // namespace
-
-std::vector<std::string> FolderPaths(const NameTree &machine, int codePage)
-{
-    // Each node comes after its folder: its path is its folder's and its name.
-    std::vector<std::string> paths(machine.size());
-    for (size_t node = 1; node < machine.size(); ++node) {
-        const TreeNode &n = machine[node];
-        if (!n.folder)
-            continue;
-        paths[node] = n.parent == 0 ? Utf8(n.name, codePage) + ":\\" : paths[n.parent] + Utf8(n.name, codePage) + "\\";
-    }
-    return paths;
-}
-
 
 std::unique_ptr<CheckReport> MakeTextCheckReport(std::ostream &out, const CheckedImage &image, int codePage)
 {

@@ -7,7 +7,6 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "disc_check.h"
 
@@ -26,6 +25,3 @@ public:
 std::unique_ptr<CheckReport> MakeTextCheckReport(std::ostream &out, const CheckedImage &image, int codePage);
 std::unique_ptr<CheckReport> MakeJsonCheckReport(std::ostream &out, const CheckedImage &image, int codePage);
 
-// Each machine folder's path as Windows writes it, "C:\ORVALON\", with a
-// "\" at its end; UTF-8; empty for files.
-std::vector<std::string> FolderPaths(const NameTree &machine, int codePage);

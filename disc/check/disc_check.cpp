@@ -396,6 +396,57 @@ uint64_t DiscCheck::InstallBytes(const NameTree &disc) const
     return bytes;
 }
 
+InstallPaths PathsOfInstall(const NameTree &machine, int codePage)
+{
+    InstallPaths paths{&machine, codePage, std::vector<std::string>(machine.size())};
+    // Each node comes after its folder: its path is its folder's and its name.
+    for (size_t node = 1; node < machine.size(); ++node) {
+        const TreeNode &n = machine[node];
+        if (n.folder)
+            paths.folders[node] = (n.parent == 0 ? "" : paths.folders[n.parent]) +
+                                  CodePageToUtf8(n.name, codePage) + (n.parent == 0 ? ":\\" : "\\");
+    }
+    return paths;
+}
+
+std::string InstallPaths::Of(size_t node) const
+{
+    const TreeNode &n = (*machine)[node];
+    return n.folder ? folders[node] : folders[n.parent] + CodePageToUtf8(n.name, codePage);
+}
+
+void ForEachInstalled(const DiscCheck &check, const NameTree &disc, int codePage,
+                      const std::function<void(const InstalledThing &)> &take)
+{
+    const NameTree &machine = check.machine;
+    const InstallPaths paths = PathsOfInstall(machine, codePage);
+    // The files installed from one disc folder come together: its path is
+    // kept while they do.
+    size_t discFolder = kNoNode;
+    std::string discFolderPath;
+    InstalledThing thing;
+    for (size_t node = 1; node < machine.size(); ++node) {
+        const TreeNode &n = machine[node];
+        if (n.parent == 0)
+            continue;
+        thing.node = node;
+        thing.folder = n.folder;
+        thing.path = paths.Of(node);
+        thing.from.clear();
+        thing.line = n.line;
+        if (!n.folder && n.from != kNoNode) {
+            if (disc[n.from].parent != discFolder) {
+                discFolder = disc[n.from].parent;
+                discFolderPath = disc.PathOf(discFolder);
+                if (!discFolderPath.empty())
+                    discFolderPath += '\\';
+            }
+            thing.from = discFolderPath + disc[n.from].name;
+        }
+        take(thing);
+    }
+}
+
 DiscCheck CheckDisc(const NameTree &disc, const ReadDiscFile &read, const std::vector<std::string> &extraLists,
                     int codePage, CheckSink &sink)
 {

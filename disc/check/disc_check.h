@@ -77,6 +77,33 @@ struct DiscCheck {
     uint64_t InstallBytes(const NameTree &disc) const;
 };
 
+// Where the install leaves each thing, as Windows writes the path, in
+// UTF-8: "C:\ORVALON\" for a folder, with its "\", and
+// "C:\ORVALON\INDEX.HTM" for a file. Each folder's path is made once; a
+// file's as it is asked for, so a list of any length costs its folders only.
+struct InstallPaths {
+    const NameTree *machine = nullptr;
+    int codePage = 0;
+    std::vector<std::string> folders;  // by node; empty for a file
+    std::string Of(size_t node) const;
+};
+InstallPaths PathsOfInstall(const NameTree &machine, int codePage);
+
+// One thing the install leaves, with where it comes from.
+struct InstalledThing {
+    size_t node = kNoNode;  // in the machine
+    bool folder = false;
+    std::string path;       // as InstallPaths gives it
+    std::string from;       // a file's disc path, "SITE\INDEX.HTM"; code-page bytes
+    long long line = 0;     // the list line that copies it
+};
+
+// Each file and folder the install leaves, a folder before what it holds,
+// the drive roots (there before) left out: the one walk that every report
+// of the install takes. disc is the tree the files come from.
+void ForEachInstalled(const DiscCheck &check, const NameTree &disc, int codePage,
+                      const std::function<void(const InstalledThing &)> &take);
+
 // Told the check as it goes, so that a report of a list of any length is
 // written without holding its entries.
 class CheckSink {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "disc_check.h"
 #include "host_names.h"
 
 namespace {
@@ -108,11 +109,9 @@ std::string WriteInstallTree(const std::string &dir, const NameTree &machine, co
                              int codePage, std::vector<std::string> *notes)
 {
     const HostNames names = NameOnHost(machine, [&](size_t node) { return CodePageToUtf8(machine[node].name, codePage); });
-    for (const HostNameNote &note : names.notes) {
-        // "C\ORVALON\..." is drive C's "C:\ORVALON\...".
-        std::string path = CodePageToUtf8(machine.PathOf(note.node), codePage);
-        notes->push_back(HostNameNoteText(note, path.insert(1, ":")));
-    }
+    const InstallPaths paths = PathsOfInstall(machine, codePage);
+    for (const HostNameNote &note : names.notes)
+        notes->push_back(HostNameNoteText(note, paths.Of(note.node)));
     return WriteTree(dir, machine, image, names, [&](size_t node) { return machine[node].from; });
 }
 

@@ -14,6 +14,7 @@
 #include "disc_plan.h"
 #include "install_list.h"
 #include "iso_image.h"
+#include "json_members.h"
 #include "list_preview.h"
 #include "list_report.h"
 #include "kit_files.h"
@@ -88,34 +89,35 @@ void ReportPlanText(const Options &options, const DiscPlan &plan, std::ostream &
         out << "\n" << kAutorunName << ":\n" << CodePageToUtf8(plan.autorun, cp);
 }
 
-ordered_json PlanJson(const Options &options, const DiscPlan &plan)
+std::vector<JsonMember> PlanJson(const Options &options, const DiscPlan &plan)
 {
     const int cp = options.codePage;
-    ordered_json report = {{"staging", options.staging},
-                           {"image", options.dryRun ? ordered_json() : ordered_json(options.image)},
-                           {"installRoot", options.installRoot},
-                           {"codePage", cp},
-                           {"volumeId", plan.volumeId},
-                           {"discTime", DiscTimeJson(plan.time)},
-                           {"items", ordered_json::array()},
-                           {"kitFiles", plan.kitFiles}};
+    ordered_json items = ordered_json::array();
     for (const PlannedItem &item : plan.items) {
         ordered_json i = {{"staged", item.stagedPath}, {"folder", item.folder}, {"disc", item.discPath}};
         if (!item.folder) {
             i["install"] = CodePageToUtf8(item.installPath, cp);
             i["size"] = item.size;
         }
-        report["items"].push_back(i);
+        items.push_back(i);
     }
-    ordered_json list = ordered_json::array();
+    // The list's entries as the preview's renderer writes them, one a line.
+    std::string list = "[";
     for (const EntryPreview &entry : plan.listEntries) {
-        std::string json;
-        AppendEntryJson(json, entry);
-        list.push_back(ordered_json::parse(json));
+        list += &entry == &plan.listEntries.front() ? "\n  " : ",\n  ";
+        AppendEntryJson(list, entry);
     }
-    report["installList"] = list;
-    report["autorun"] = CodePageToUtf8(plan.autorun, cp);
-    return report;
+    list += plan.listEntries.empty() ? "]" : "\n]";
+    return {ValueMember("staging", options.staging),
+            ValueMember("image", options.dryRun ? ordered_json() : ordered_json(options.image)),
+            ValueMember("installRoot", options.installRoot),
+            ValueMember("codePage", cp),
+            ValueMember("volumeId", plan.volumeId),
+            ValueMember("discTime", DiscTimeJson(plan.time)),
+            ValueMember("items", items),
+            ValueMember("kitFiles", plan.kitFiles),
+            TextMember("installList", list),
+            ValueMember("autorun", CodePageToUtf8(plan.autorun, cp))};
 }
 
 // Progress on standard error, at most once a second.
@@ -158,9 +160,9 @@ bool LiesInside(const std::string &path, const std::string &folder)
 
 // Staged names need not be UTF-8 (such a name is itself refused): the JSON
 // shows their bad bytes as U+FFFD rather than failing.
-std::string JsonText(const ordered_json &report)
+std::string JsonText(const std::vector<JsonMember> &report)
 {
-    return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return JsonObjectText(report, 2) + "\n";
 }
 
 // Whether the report reached its reader; a report that did not is a
@@ -215,8 +217,8 @@ int MakeImage(const Options &options, const DiscPlan &plan, const DiscSeams &sea
         return Refuse(options, problems, out, err);
 
     if (options.json) {
-        ordered_json report = PlanJson(options, plan);
-        report["written"] = {{"files", files}, {"bytes", bytes}};
+        std::vector<JsonMember> report = PlanJson(options, plan);
+        report.push_back(ValueMember("written", {{"files", files}, {"bytes", bytes}}));
         out << JsonText(report);
     } else if (!options.quiet) {
         out << "kestrin-disc: wrote " << OneLine(options.image) << ": " << files << " files (" << bytes

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check_cli.h"
+#include "list_report.h"
 #include "make_cli.h"
 
 namespace fs = std::filesystem;
@@ -276,6 +277,42 @@ TEST_F(CheckCli, JsonHoldsTheSameFindings)
     EXPECT_EQ(entries[1]["findings"][0]["finding"], "missing-source");
     EXPECT_EQ(entries[1]["findings"][0]["name"], "B.TXT");
     EXPECT_EQ(report["installed"][1]["path"], "C:\\APP\\A.TXT");
+}
+
+// A list's tally reads the same in check's reports as in the preview's:
+// the same "summary:" line, and the same "listTraps" and "summary" members.
+TEST_F(CheckCli, AListIsTalliedAsThePreviewTalliesIt)
+{
+    const std::string list = "A.TXT C:\\APP\\A.TXT\r\nB.TXT C:\\APP\\B.TXT\r\n\x1A" "D.TXT C:\\D.TXT\r\n";
+    Write(work / "disc" / "INSTALL.LST", list);
+    Write(work / "disc" / "A.TXT", "a");
+    Xorriso(work / "disc", work / "disc.iso", "-J");
+
+    std::ostringstream previewText, previewJson;
+    for (std::ostringstream *out : {&previewText, &previewJson}) {
+        const auto report = out == &previewText ? MakeTextListReport(*out) : MakeJsonListReport(*out);
+        ListTally tally;
+        report->Begin("INSTALL.LST");
+        const ListEnd end = PreviewCopyList(list, [&](const EntryPreview &entry) {
+            tally.Count(entry);
+            report->Entry(entry);
+            return true;
+        });
+        report->End(tally, end);
+    }
+    const std::string summary = previewText.str().substr(previewText.str().find("line 3: !"));
+    const std::string summaryLines = summary.substr(0, summary.find(";"));
+    const nlohmann::json preview = nlohmann::json::parse(previewJson.str());
+    ASSERT_EQ(preview["listTraps"].size(), 1u);
+
+    const Result text = Check({(work / "disc.iso").string(), "--list", "INSTALL.LST"});
+    EXPECT_NE(text.out.find(summaryLines + "; 1 entry not installed\n"), std::string::npos)
+        << summaryLines << "\n" << text.out;
+    const Result json = Check({(work / "disc.iso").string(), "--json", "--list", "INSTALL.LST"});
+    const nlohmann::json checked = nlohmann::json::parse(json.out)["lists"][0];
+    EXPECT_EQ(checked["listTraps"], preview["listTraps"]);
+    EXPECT_EQ(checked["summary"], preview["summary"]);
+    EXPECT_EQ(checked["notInstalled"], 1);
 }
 
 TEST_F(CheckCli, ImagesItCannotReadExitWith2AndOneLine)

@@ -1,5 +1,5 @@
-// kestrin-disc's pure logic: disc names, the code page, INSTALL.LST and the
-// plan with its refusals.
+// kestrin-disc's pure logic: disc names, the code page, INSTALL.LST, the
+// plan with its refusals, and the JSON its reports are written in.
 
 #include <algorithm>
 #include <string>
@@ -13,6 +13,7 @@
 #include "disc_plan.h"
 #include "htm_names.h"
 #include "install_list.h"
+#include "json_members.h"
 #include "tail_preview.h"
 
 namespace {
@@ -449,6 +450,38 @@ TEST(DiscPlan, AnEmptyFolderIsNotedNotInstalled)
                                    Settings());
     EXPECT_TRUE(deep.problems.empty()) << deep.problems[0];
     EXPECT_EQ(deep.notes.size(), 7u);
+}
+
+// A report written member by member must read as the same JSON, laid out
+// as nlohmann::json lays out the same object, whatever its members hold.
+TEST(JsonMembers, LaidOutAsTheLibraryLaysOutTheSameObject)
+{
+    using nlohmann::ordered_json;
+    const std::vector<std::vector<JsonMember>> objects = {
+        {},
+        {ValueMember("a", 1)},
+        {ValueMember("name", "C:\\APP\\"), ValueMember("none", nullptr), ValueMember("empty", ordered_json::array())},
+        {ValueMember("items", {{{"disc", "A.TXT"}, {"size", 3}}, {{"disc", "B"}, {"folder", true}}}),
+         ValueMember("time", {{"seconds", 0}})},
+    };
+    for (const std::vector<JsonMember> &members : objects) {
+        ordered_json whole = ordered_json::object();
+        for (const JsonMember &member : members)
+            whole[member.name] = member.value;
+        for (int indent : {-1, 2})
+            EXPECT_EQ(JsonObjectText(members, indent), whole.dump(indent)) << whole.dump();
+    }
+}
+
+// JSON text another renderer wrote goes in as it stands, moved in by the
+// object's indent when it spans lines, or put on the object's one line.
+TEST(JsonMembers, TextMembersGoInAsTheyStand)
+{
+    const std::vector<JsonMember> members = {ValueMember("a", 1), TextMember("list", "[\n  {\"line\":1},\n  {\"line\":2}\n]")};
+    EXPECT_EQ(JsonObjectText(members, 2), "{\n  \"a\": 1,\n  \"list\": [\n    {\"line\":1},\n    {\"line\":2}\n  ]\n}");
+    EXPECT_EQ(JsonObjectText(members, -1), "{\"a\":1,\"list\":[{\"line\":1},{\"line\":2}]}");
+    // A name that is not UTF-8 shows U+FFFD rather than stopping the report.
+    EXPECT_EQ(JsonObjectText({ValueMember("name", "CAF\xC9")}, -1), "{\"name\":\"CAF\xEF\xBF\xBD\"}");
 }
 
 }  // namespace
