@@ -1,8 +1,8 @@
 // Any bytes as a disc image, read as check reads one: the tree, AUTORUN.INF,
-// each list and the simulated install, and the host names an install tree
-// would get. The read ends, a problem names a folder or the limit it met,
-// and every file's extents lie inside the image unless it is marked as
-// past the end.
+// each list and the simulated install, reported as JSON, and the host
+// names an install tree would get. The read ends, a problem names a folder
+// or the limit it met, each node comes after its folder, and the report is
+// JSON that reads back whatever names and bytes the image holds.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,8 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "check_report.h"
 #include "disc_check.h"
 #include "host_names.h"
 #include "image_reader.h"
@@ -43,10 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const NameTree &tree = disc->tree();
     for (size_t node = 1; node < tree.size(); ++node)
         Require(tree[node].parent < node);
-    QuietCheckSink discard;
-    CheckDisc(
+    std::ostringstream json;
+    const std::unique_ptr<CheckReport> report = MakeJsonCheckReport(json, {"image.iso", disc->joliet(), &tree}, 1252);
+    const DiscCheck check = CheckDisc(
         tree, [&](size_t node, std::string *bytes, std::string *problem) { return disc->ReadWhole(node, bytes, problem); },
-        {"INSTALL.LST"}, 1252, discard);
+        {"INSTALL.LST"}, 1252, *report);
+    report->End(check);
+    Require(nlohmann::json::accept(json.str()));
     const HostNames names = NameOnHost(tree, [&](size_t node) { return tree[node].name; });
     for (const std::string &name : names.names)
         Require(name.size() <= kMostHostNameBytes);
