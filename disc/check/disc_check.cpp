@@ -429,7 +429,6 @@ void ForEachInstalled(const DiscCheck &check, const NameTree &disc, int codePage
         const TreeNode &n = machine[node];
         if (n.parent == 0)
             continue;
-        thing.node = node;
         thing.folder = n.folder;
         thing.path = paths.Of(node);
         thing.from.clear();

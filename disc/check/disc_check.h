@@ -91,7 +91,6 @@ InstallPaths PathsOfInstall(const NameTree &machine, int codePage);
 
 // One thing the install leaves, with where it comes from.
 struct InstalledThing {
-    size_t node = kNoNode;  // in the machine
     bool folder = false;
     std::string path;       // as InstallPaths gives it
     std::string from;       // a file's disc path, "SITE\INDEX.HTM"; code-page bytes
