@@ -16,6 +16,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev           # kestrin-preview's arguments and JSON
     libisofs-dev pkg-config                   # kestrin-disc writes its images with libisofs
     xorriso                                   # the disc tests extract images; the disc bench
+    udftools genisoimage python3-pycdlib      # the UDF discs that check's tests read
     bubblewrap                                # kestrin-disc try's sandbox
     python3-pil                               # LAUNCHER_ICON: a publisher's .png or .ico
     dpkg-dev file help2man                    # the Debian package: its dependencies, its manual pages

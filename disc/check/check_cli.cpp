@@ -85,7 +85,7 @@ int ParseOptions(int argc, const char *const *argv, CheckOptions &options, std::
 // The check of an image that could be read, its report, and the install tree.
 int CheckImage(const CheckOptions &options, const DiscImage &image, std::ostream &out, std::ostream &err)
 {
-    const CheckedImage checked{options.image, image.joliet(), &image.tree()};
+    const CheckedImage checked{options.image, &image.disc()};
     const std::unique_ptr<CheckReport> report = options.json ? MakeJsonCheckReport(out, checked, options.codePage)
                                                              : MakeTextCheckReport(out, checked, options.codePage);
     const DiscCheck check = CheckDisc(

@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "json_members.h"
 #include "list_report.h"
+#include "udf_volume.h"
 
 namespace {
 
@@ -22,6 +23,19 @@ std::string Utf8(const std::string &bytes, int codePage)
 std::string Dump(const ordered_json &json)
 {
     return JsonValueText(json, -1);
+}
+
+const char *NamesJson(DiscNames names)
+{
+    switch (names) {
+    case DiscNames::Udf:
+        return "udf";
+    case DiscNames::Joliet:
+        return "joliet";
+    case DiscNames::Iso9660:
+        break;
+    }
+    return "iso9660";
 }
 
 struct DiscCounts {
@@ -54,10 +68,13 @@ public:
 
     void MenuChecked(const DiscCheck &check) override
     {
-        const DiscCounts counts = CountDisc(*image_.disc);
+        const DiscCounts counts = CountDisc(image_.disc->tree);
         out_ << "Disc " << image_.path << ": " << Counted(static_cast<long long>(counts.folders), "folder", "folders")
              << ", " << Counted(static_cast<long long>(counts.files), "file", "files") << ", "
-             << (image_.joliet ? "Joliet names" : "ISO 9660 names") << " (code page " << codePage_ << ")\n\n";
+             << DiscNamesText(*image_.disc) << " (code page " << codePage_ << ")\n";
+        if (!image_.disc->udfPassedOver.empty())
+            out_ << "Its UDF volume is passed over, as Windows passes it over: " << image_.disc->udfPassedOver << "\n";
+        out_ << "\n";
         WriteMenu(check);
         for (const Finding &finding : check.findings)
             out_ << FindingLine(finding);
@@ -96,13 +113,13 @@ public:
     void End(const DiscCheck &check) override
     {
         out_ << "\nThe install leaves:\n";
-        ForEachInstalled(check, *image_.disc, codePage_, [&](const InstalledThing &thing) {
+        ForEachInstalled(check, image_.disc->tree, codePage_, [&](const InstalledThing &thing) {
             text_ = "  " + thing.path;
             if (!thing.folder)
                 text_ += " <- " + thing.from + " (line " + std::to_string(thing.line) + ")";
             out_ << text_ << "\n";
         });
-        out_ << "\nThe install writes " << Counted(static_cast<long long>(check.InstallBytes(*image_.disc)), "byte", "bytes")
+        out_ << "\nThe install writes " << Counted(static_cast<long long>(check.InstallBytes(image_.disc->tree)), "byte", "bytes")
              << ".\n";
         const long long flagged = check.Flagged();
         out_ << "\n" << (flagged ? std::to_string(flagged) + " flagged" : "Nothing flagged") << "\n";
@@ -165,9 +182,13 @@ public:
 
     void MenuChecked(const DiscCheck &check) override
     {
-        const DiscCounts counts = CountDisc(*image_.disc);
-        out_ << "{\"image\": " << Dump(image_.path) << ",\n\"names\": \"" << (image_.joliet ? "joliet" : "iso9660")
-             << "\",\n\"codePage\": " << codePage_ << ",\n\"folders\": " << counts.folders
+        const DiscCounts counts = CountDisc(image_.disc->tree);
+        out_ << "{\"image\": " << Dump(image_.path) << ",\n\"names\": \"" << NamesJson(image_.disc->names) << "\",\n";
+        if (image_.disc->names == DiscNames::Udf)
+            out_ << "\"udfRevision\": \"" << UdfRevisionText(image_.disc->udfRevision) << "\",\n";
+        if (!image_.disc->udfPassedOver.empty())
+            out_ << "\"udfPassedOver\": " << Dump(image_.disc->udfPassedOver) << ",\n";
+        out_ << "\"codePage\": " << codePage_ << ",\n\"folders\": " << counts.folders
              << ",\n\"files\": " << counts.files << ",\n\"autorun\": " << MenuJson(check)
              << ",\n\"findings\": [";
         for (size_t i = 0; i < check.findings.size(); ++i)
@@ -209,7 +230,7 @@ public:
     {
         out_ << "],\n\"installed\": [";
         bool first = true;
-        ForEachInstalled(check, *image_.disc, codePage_, [&](const InstalledThing &thing) {
+        ForEachInstalled(check, image_.disc->tree, codePage_, [&](const InstalledThing &thing) {
             ordered_json item = {{"path", thing.path}, {"folder", thing.folder}};
             if (!thing.folder) {
                 item["from"] = thing.from;
@@ -219,7 +240,7 @@ public:
             first = false;
         });
         const long long flagged = check.Flagged();
-        out_ << "],\n\"installBytes\": " << check.InstallBytes(*image_.disc) << ",\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
+        out_ << "],\n\"installBytes\": " << check.InstallBytes(image_.disc->tree) << ",\n\"flagged\": " << flagged << ",\n\"status\": " << (flagged ? 1 : 0) << "}\n";
     }
 
 private:

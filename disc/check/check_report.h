@@ -9,11 +9,11 @@
 #include <string>
 
 #include "disc_check.h"
+#include "disc_tree.h"
 
 struct CheckedImage {
     std::string path;
-    bool joliet = false;
-    const NameTree *disc = nullptr;
+    const DiscTree *disc = nullptr;
 };
 
 class CheckReport : public CheckSink {

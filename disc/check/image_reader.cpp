@@ -22,8 +22,9 @@ std::string LookAtDescriptor(int fd, off_t fileSize, bool device)
     if (n < 0)
         return std::strerror(errno);
     uint64_t bytes = 0;
+    // Without one, the image may still hold a UDF volume alone.
     if (n < static_cast<ssize_t>(sizeof block) || !ReadPrimaryDescriptor(block, &bytes))
-        return "not an ISO 9660 image (no primary volume descriptor at block 16)";
+        return "";
     // A device's size is not its file's: it is read as it is.
     if (!device && static_cast<uint64_t>(fileSize) < bytes)
         return "cut short: it holds " + std::to_string(fileSize) + " of the " + std::to_string(bytes) +
@@ -65,11 +66,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const std::string &path, std::string 
     if (!why->empty())
         return nullptr;
     const int fd = disc->fd_;
-    disc->iso_ = ReadIsoTree(bytes, [fd](uint64_t offset, size_t size, std::string *out) {
+    disc->disc_ = ReadDiscTree(bytes, [fd](uint64_t offset, size_t size, std::string *out) {
         out->resize(size);
         return pread(fd, out->data(), size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
     });
-    *why = disc->iso_.problem;
+    *why = disc->disc_.problem;
     return why->empty() ? std::move(disc) : nullptr;
 }
 
@@ -84,11 +85,16 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
         return false;
     }
     std::vector<char> buffer(64 * 1024);
-    for (size_t e = iso_.extentStart[node]; e < iso_.extentStart[node + 1]; ++e) {
-        const ImageExtent &extent = iso_.extents[e];
+    for (size_t e = disc_.extentStart[node]; e < disc_.extentStart[node + 1]; ++e) {
+        const ImageExtent &extent = disc_.extents[e];
         for (uint64_t done = 0; done < extent.bytes;) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), extent.bytes - done));
-            const ssize_t n = pread(fd_, buffer.data(), want, static_cast<off_t>(extent.offset + done));
+            // A piece never recorded reads as zeros.
+            const ssize_t n = extent.offset == ImageExtent::kZeros
+                                  ? static_cast<ssize_t>(want)
+                                  : pread(fd_, buffer.data(), want, static_cast<off_t>(extent.offset + done));
+            if (extent.offset == ImageExtent::kZeros)
+                std::fill_n(buffer.data(), want, '\0');
             if (n <= 0) {
                 *why = n < 0 ? std::strerror(errno) : "the image ends before its bytes do";
                 return false;

@@ -1,16 +1,15 @@
 #pragma once
 
-// Reading a finished ISO 9660 image as Windows reads it (iso_tree.h):
-// Joliet names where the disc has them, else the ISO 9660 names; Rock
-// Ridge left unread. Only the names are held; file bytes are read when
-// asked for.
+// Reading a finished disc image as Windows reads it (disc_tree.h): the
+// names of a UDF volume Windows reads, else Joliet's, else ISO 9660's.
+// Only the names are held; file bytes are read when asked for.
 
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "iso_tree.h"
+#include "disc_tree.h"
 
 class DiscImage {
 public:
@@ -21,8 +20,8 @@ public:
     DiscImage(const DiscImage &) = delete;
     DiscImage &operator=(const DiscImage &) = delete;
 
-    const NameTree &tree() const { return iso_.tree; }
-    bool joliet() const { return iso_.joliet; }
+    const DiscTree &disc() const { return disc_; }
+    const NameTree &tree() const { return disc_.tree; }
 
     // Hands a file's bytes to sink a piece at a time; sink returns false to
     // stop. False with *why when the image fails to give them.
@@ -31,6 +30,6 @@ public:
 
 private:
     DiscImage() = default;
-    IsoTree iso_;
+    DiscTree disc_;
     int fd_ = -1;
 };

@@ -45,7 +45,7 @@ Record ReadRecord(const std::string &b, size_t at)
 
 class Reader {
 public:
-    Reader(uint64_t imageBytes, const ReadImageBytes &read, IsoTree &out)
+    Reader(uint64_t imageBytes, const ReadImageBytes &read, DiscTree &out)
         : imageBytes_(imageBytes), read_(read), out_(out)
     {
         out_.extentStart = {0, 0};
@@ -139,7 +139,7 @@ private:
             return false;
         }
         const std::string name =
-            ShownIsoName(out_.joliet ? Utf16ToUtf8(record.name, true) : std::string(record.name));
+            ShownIsoName(out_.names == DiscNames::Joliet ? Utf16ToUtf8(record.name, true) : std::string(record.name));
         const size_t node = out_.tree.Add(folder.node, name, record.folder);
         out_.extentStart.push_back(out_.extents.size());
         lastFile_ = kNoNode;
@@ -166,7 +166,7 @@ private:
 
     uint64_t imageBytes_;
     const ReadImageBytes &read_;
-    IsoTree &out_;
+    DiscTree &out_;
     std::unordered_set<uint64_t> readFolders_;
     std::string chunk_;
     uint64_t names_ = 0;
@@ -183,7 +183,7 @@ bool IsJoliet(const std::string &descriptor)
 
 // The root record of the tree Windows reads: Joliet's first, else the
 // primary one; empty when the image has neither.
-std::string RootRecord(const ReadImageBytes &read, bool *joliet)
+std::string RootRecord(const ReadImageBytes &read, DiscNames *names)
 {
     std::string descriptor, primary;
     for (int i = 0; i < kMostDescriptors; ++i) {
@@ -194,7 +194,7 @@ std::string RootRecord(const ReadImageBytes &read, bool *joliet)
         if (type == 255)
             break;
         if (type == 2 && IsJoliet(descriptor)) {
-            *joliet = true;
+            *names = DiscNames::Joliet;
             return descriptor.substr(156, 34);
         }
         if (type == 1 && primary.empty())
@@ -205,10 +205,16 @@ std::string RootRecord(const ReadImageBytes &read, bool *joliet)
 
 }  // namespace
 
-IsoTree ReadIsoTree(uint64_t imageBytes, const ReadImageBytes &read)
+bool HasIsoVolume(const ReadImageBytes &read)
 {
-    IsoTree out;
-    const std::string root = RootRecord(read, &out.joliet);
+    DiscNames names;
+    return !RootRecord(read, &names).empty();
+}
+
+DiscTree ReadIsoTree(uint64_t imageBytes, const ReadImageBytes &read)
+{
+    DiscTree out;
+    const std::string root = RootRecord(read, &out.names);
     if (root.empty()) {
         out.problem = "not an ISO 9660 image (no primary volume descriptor)";
         return out;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t node = 1; node < tree.size(); ++node)
         Require(tree[node].parent < node);
     std::ostringstream json;
-    const std::unique_ptr<CheckReport> report = MakeJsonCheckReport(json, {"image.iso", disc->joliet(), &tree}, 1252);
+    const std::unique_ptr<CheckReport> report = MakeJsonCheckReport(json, {"image.iso", &disc->disc()}, 1252);
     const DiscCheck check = CheckDisc(
         tree, [&](size_t node, std::string *bytes, std::string *problem) { return disc->ReadWhole(node, bytes, problem); },
         {"INSTALL.LST"}, 1252, *report);

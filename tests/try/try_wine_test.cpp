@@ -270,7 +270,7 @@ TEST_F(Try, CannotRunWithoutAnImageOrWithoutWine)
         std::string environment;
         std::vector<std::string> said;  // on standard error
     } cases[] = {
-        {"not an image", work / "notes.txt", "", {"notes.txt: not an ISO 9660 image"}},
+        {"not an image", work / "notes.txt", "", {"notes.txt: not a UDF or ISO 9660 image"}},
         {"no such file", work / "missing.iso", "", {"missing.iso: No such file or directory"}},
         {"no Wine", image, "PATH=" + Quoted(work / "bin") + " WINE=/nonexistent/wine64 ",
          {"no 64-bit Wine: /nonexistent/wine64 is missing; install it as root: apt-get install wine wine64",

@@ -243,6 +243,101 @@ TEST_F(CheckCli, DiscsXorrisoMade)
     }
 }
 
+struct UdfCase {
+    const char *what;
+    std::string make;  // a command that writes IMAGE, from FOLDER where it needs one
+    int status;
+    std::vector<std::string> said;  // each found in the report or the error
+};
+
+// Discs with a UDF volume are read as Windows reads them: through UDF when
+// Windows reads its revision, else through Joliet or ISO 9660 beside it.
+// The bridge discs name the list and its folder in UDF only; their Joliet
+// names are cut short, so a check through Joliet finds no list.
+TEST_F(CheckCli, DiscsWithUdf)
+{
+    ASSERT_EQ(std::system("test -x /usr/sbin/mkudffs && command -v genisoimage >/dev/null && "
+                          "/usr/bin/python3 -c 'import pycdlib'"),
+              0)
+        << "mkudffs, genisoimage or python3-pycdlib is missing (scripts/setup.sh installs them)";
+    const std::string bridge = std::string(KESTRIN_UDF_DISC) + " IMAGE FOLDER --joliet-names 4";
+    const std::string mkudffs = "/usr/sbin/mkudffs -b 2048 ";
+    const std::string installs = "C:\\APP\\index.htm <- Pages\\index.htm (line 1)";
+    const UdfCase cases[] = {
+        {"genisoimage's bridge disc: UDF 1.02", "genisoimage -quiet -udf -J -o IMAGE FOLDER", 0,
+         {"UDF 1.02 names", installs, "Nothing flagged"}},
+        {"a bridge disc whose UDF names are not its Joliet names", bridge, 0,
+         {"2 folders, 5 files, UDF 1.02 names", "List Setup Files.lst (from open)", installs}},
+        {"the same disc with UDF alone", bridge + " --udf-only", 0, {"UDF 1.02 names", installs}},
+        {"a UDF revision Windows does not read: the Joliet names", bridge + " --revision 0x0300", 1,
+         {"Joliet names", "Its UDF volume is passed over, as Windows passes it over: it is UDF 3.00",
+          "List Setup Files.lst (from open): not on the disc"}},
+        {"that revision with UDF alone", bridge + " --revision 0x0300 --udf-only", 2,
+         {"it is UDF 3.00, and Windows reads UDF 1.02 to 2.60; and it has no ISO 9660 volume"}},
+        {"a folder that points back at the root", bridge + " --udf-only --loop Pages", 2,
+         {"folder /Pages/ is a folder already read: the tree loops"}},
+        {"mkudffs, UDF 1.02, empty", mkudffs + "--udfrev=0x0102 IMAGE 3000", 0, {"0 folders, 0 files, UDF 1.02 names"}},
+        {"mkudffs, UDF 1.50, empty", mkudffs + "--udfrev=0x0150 IMAGE 3000", 0, {"UDF 1.50 names"}},
+        {"mkudffs, UDF 2.01, short descriptors", mkudffs + "--udfrev=0x0201 --ad=short IMAGE 3000", 0,
+         {"UDF 2.01 names"}},
+        {"mkudffs, UDF 2.01 without extended entries", mkudffs + "--noefe --ad=long IMAGE 3000", 0, {"UDF 2.01 names"}},
+        {"mkudffs for a CD-R: a virtual allocation table", mkudffs + "--media-type=cdr --udfrev=0x0150 IMAGE 3000", 0,
+         {"UDF 1.50 names"}},
+        {"mkudffs for a BD-R: UDF 2.50, a virtual allocation table", mkudffs + "--media-type=bdr IMAGE 3000", 0,
+         {"UDF 2.50 names"}},
+        {"mkudffs for a CD-RW: a sparable partition", mkudffs + "--media-type=cdrw IMAGE 3000", 0, {"UDF 2.01 names"}},
+        {"mkudffs for a hard disk: blocks of 512 bytes", "/usr/sbin/mkudffs -b 512 --media-type=hd IMAGE 8000", 2,
+         {"its UDF volume is one Windows does not read: it has no anchor"}},
+    };
+    const fs::path folder = work / "disc";
+    Write(folder / "AUTORUN.INF", "[autorun]\r\nopen=Kestrin.exe &Setup Files.lst\r\n");
+    Write(folder / "Kestrin.exe", "MZ");
+    Write(folder / "Setup Files.lst", "Pages\\index.htm C:\\APP\\index.htm\r\n");
+    Write(folder / "Pages" / "index.htm", "<html>");
+    Write(folder / "Pages" / "More" / "page.htm", std::string(5000, 'p'));
+    for (const UdfCase &c : cases) {
+        const fs::path image = work / "disc.iso";
+        fs::remove(image);
+        std::string command = c.make;
+        command.replace(command.find("IMAGE"), 5, "'" + image.string() + "'");
+        if (command.find("FOLDER") != std::string::npos)
+            command.replace(command.find("FOLDER"), 6, "'" + folder.string() + "'");
+        ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << c.what << ": " << command;
+        const Result result = Check({image.string()});
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
+        for (const std::string &said : c.said)
+            EXPECT_NE((result.out + result.err).find(said), std::string::npos)
+                << c.what << ": " << said << "\n" << result.out << result.err;
+    }
+}
+
+// The bytes of a UDF disc's files are read from where its entries put
+// them: the install gives the staged files back, and the JSON report says
+// which names it read.
+TEST_F(CheckCli, AUdfDiscInstallsItsFilesBytes)
+{
+    const fs::path folder = work / "disc";
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 % 251);
+    Write(folder / "AUTORUN.INF", "[autorun]\r\nopen=Kestrin.exe &Setup Files.lst\r\n");
+    Write(folder / "Kestrin.exe", "MZ");
+    Write(folder / "Setup Files.lst", "Site\\small.htm C:\\APP\\small.htm\r\nSite\\BigFile.bin C:\\APP\\big.bin\r\n");
+    Write(folder / "Site" / "small.htm", "<p>");
+    Write(folder / "Site" / "BigFile.bin", big);
+    const fs::path image = work / "disc.iso";
+    const std::string command = std::string(KESTRIN_UDF_DISC) + " '" + image.string() + "' '" + folder.string() +
+                                "' --joliet-names 3 --udf-only";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Result result = Check({image.string(), "--install-tree", (work / "tree").string()});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(Read(work / "tree" / "C" / "APP" / "small.htm"), "<p>");
+    EXPECT_EQ(Read(work / "tree" / "C" / "APP" / "big.bin"), big);
+    const nlohmann::json report = nlohmann::json::parse(Check({image.string(), "--json"}).out);
+    EXPECT_EQ(report["names"], "udf");
+    EXPECT_EQ(report["udfRevision"], "1.02");
+}
+
 TEST_F(CheckCli, AnImageOfTwoSessionsIsReadAsItsLast)
 {
     Write(work / "one" / "INSTALL.LST", "OLD.TXT C:\\APP\\OLD.TXT\r\n");
@@ -324,8 +419,8 @@ TEST_F(CheckCli, ImagesItCannotReadExitWith2AndOneLine)
     std::string damaged = whole;
     damaged.replace(16 * 2048 + 156 + 2, 4, std::string("\xF0\xFF\xFF\x00", 4));
     const std::pair<std::string, std::string> cases[] = {
-        {"text.iso", "not an ISO 9660 image"},
-        {"empty.iso", "not an ISO 9660 image"},
+        {"text.iso", "not a UDF or ISO 9660 image"},
+        {"empty.iso", "not a UDF or ISO 9660 image"},
         {"cut.iso", "cut short"},
         {"missing.iso", "No such file or directory"},
         {"damaged.iso", "folder / lies past the end of the image"},

@@ -94,7 +94,7 @@ std::string IsoImage(const std::string &rootRecords, size_t blocks)
     return image;
 }
 
-IsoTree ReadIsoTreeOf(const std::string &image)
+DiscTree ReadIsoTreeOf(const std::string &image)
 {
     return ReadIsoTree(image.size(), [&](uint64_t offset, size_t size, std::string *bytes) {
         if (offset + size > image.size())
@@ -112,9 +112,9 @@ TEST(IsoTree, RecordsBecomeTheNamesWindowsShows)
     const std::string records = IsoRecord(20, 100, 0x80, "BIG.BIN;1") + IsoRecord(21, 50, 0, "BIG.BIN;1") +
                                 IsoRecord(22, 10, 4, "HIDDEN.RSC;1") + IsoRecord(900, 10, 0, "FAR.TXT;1") +
                                 IsoRecord(22, 10, 0, "NEAR.TXT;1");
-    const IsoTree iso = ReadIsoTreeOf(IsoImage(records, 24));
+    const DiscTree iso = ReadIsoTreeOf(IsoImage(records, 24));
     ASSERT_EQ(iso.problem, "");
-    EXPECT_FALSE(iso.joliet);
+    EXPECT_EQ(iso.names, DiscNames::Iso9660);
     ASSERT_EQ(iso.tree.size(), 4u);
     EXPECT_EQ(iso.tree[1].name, "BIG.BIN");
     EXPECT_EQ(iso.tree[1].size, 150u);
@@ -128,7 +128,7 @@ TEST(IsoTree, RecordsBecomeTheNamesWindowsShows)
 
 TEST(IsoTree, AFolderPointingBackUpItsPathEndsTheRead)
 {
-    const IsoTree iso = ReadIsoTreeOf(IsoImage(IsoRecord(18, kIsoBlockSize, 2, "LOOP"), 20));
+    const DiscTree iso = ReadIsoTreeOf(IsoImage(IsoRecord(18, kIsoBlockSize, 2, "LOOP"), 20));
     EXPECT_EQ(iso.problem, "folder /LOOP/ is a folder already read: the tree loops");
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// An image's directory tree as Windows shows it, read from whichever file
+// system Windows would mount: a UDF volume it reads (udf_tree.h), else the
+// Joliet tree, else the ISO 9660 names (iso_tree.h). Pure logic over a
+// block reader, within fixed bounds.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "name_tree.h"
+
+// Reads size bytes at offset into *bytes; false when they cannot be read.
+using ReadImageBytes = std::function<bool(uint64_t offset, size_t size, std::string *bytes)>;
+
+// What the read allows: deeper folders or more names are refused, never
+// followed. Windows itself goes no deeper than its paths allow.
+const int kMostFolderDepth = 256;
+const uint64_t kMostNames = 4000000;
+// Pieces of files in all; a file on a disc that maps its blocks one by one
+// may have as many as it has blocks.
+const uint64_t kMostExtents = 16000000;
+const uint64_t kIsoBlockSize = 2048;
+
+// Where a piece of a file's bytes lies; a file of more than 4 GiB, or one
+// recorded in many places, has many. A piece never recorded reads as zeros.
+struct ImageExtent {
+    static const uint64_t kZeros = UINT64_MAX;
+    uint64_t offset;  // kZeros for a piece never recorded
+    uint32_t bytes;
+};
+
+// The file system whose names the tree holds.
+enum class DiscNames { Iso9660, Joliet, Udf };
+
+struct DiscTree {
+    // Why the image cannot be read, naming the folder; empty when sound.
+    std::string problem;
+    DiscNames names = DiscNames::Iso9660;
+    uint16_t udfRevision = 0;  // 0x0102 to 0x0260 when names is Udf
+    // Why a UDF volume on the image was passed over for the ISO 9660 one;
+    // empty when there was none or it was read.
+    std::string udfPassedOver;
+    // The names; a file whose bytes lie past the image's end is pastEnd.
+    NameTree tree;
+    // Node n's bytes lie in extents[extentStart[n]] up to extentStart[n + 1].
+    std::vector<ImageExtent> extents;
+    std::vector<size_t> extentStart;
+};
+
+// The tree of the file system Windows would mount; its problem says why
+// none could be read.
+DiscTree ReadDiscTree(uint64_t imageBytes, const ReadImageBytes &read);
+
+// "UDF 2.60 names", "Joliet names" or "ISO 9660 names".
+std::string DiscNamesText(const DiscTree &disc);

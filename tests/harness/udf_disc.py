@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Makes a UDF bridge disc with pycdlib, and spoils it as a test asks.
+
+    udf_disc.py IMAGE FOLDER [--joliet-names SHORT] [--udf-only]
+                [--revision 0xNNNN] [--loop FOLDERNAME]
+
+Every file and folder under FOLDER goes on the disc under its own name in
+the UDF tree. Its Joliet name is the same unless --joliet-names gives a
+length to cut each stem longer than 8 to, so that the two trees name such
+things differently; its ISO 9660 name is a numbered 8.3 name.
+
+--udf-only moves the UDF recognition sequence over the ISO 9660 volume
+descriptors, leaving a disc with UDF alone. --revision writes another UDF
+revision into the logical volume descriptor. --loop points the folder of
+that name back at the root folder. Each spoiling mends the tags it touches,
+so that only what it means to spoil is spoiled.
+"""
+import argparse
+import io
+import os
+import struct
+import sys
+
+import pycdlib
+
+BLOCK = 2048
+
+
+def crc_ccitt(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021 if crc & 0x8000 else crc << 1) & 0xFFFF
+    return crc
+
+
+def mend_tag(image, at):
+    """Recomputes the CRC and checksum of the descriptor tag at offset at."""
+    length = struct.unpack_from('<H', image, at + 10)[0]
+    struct.pack_into('<H', image, at + 8, crc_ccitt(image[at + 16:at + 16 + length]))
+    image[at + 4] = 0
+    image[at + 4] = sum(image[at:at + 16]) & 0xFF
+
+
+def tag_id(image, block):
+    return struct.unpack_from('<H', image, block * BLOCK)[0]
+
+
+def shorten(name, stem_length):
+    stem, dot, extension = name.rpartition('.')
+    if not dot:
+        stem, extension = name, ''
+    if len(stem) <= 8:
+        return name
+    return stem[:stem_length] + (('.' + extension) if extension else '')
+
+
+def make(image_path, folder, stem_length):
+    iso = pycdlib.PyCdlib()
+    iso.new(joliet=3, udf='2.60')
+    numbers = iter(range(1, 1000000))
+    iso_paths = {folder: ''}
+    joliet_paths = {folder: ''}
+    udf_paths = {folder: ''}
+    for parent, folders, files in os.walk(folder):
+        folders.sort()
+        for name in sorted(folders) + sorted(files):
+            full = os.path.join(parent, name)
+            number = next(numbers)
+            joliet = shorten(name, stem_length) if stem_length else name
+            udf_paths[full] = udf_paths[parent] + '/' + name
+            joliet_paths[full] = joliet_paths[parent] + '/' + joliet
+            if os.path.isdir(full):
+                iso_paths[full] = iso_paths[parent] + '/D%d' % number
+                iso.add_directory(iso_paths[full], joliet_path=joliet_paths[full], udf_path=udf_paths[full])
+            else:
+                iso_paths[full] = iso_paths[parent] + '/F%d.;1' % number
+                data = open(full, 'rb').read()
+                iso.add_fp(io.BytesIO(data), len(data), iso_paths[full], joliet_path=joliet_paths[full],
+                           udf_path=udf_paths[full])
+    iso.write(image_path)
+    iso.close()
+
+
+def keep_udf_only(image):
+    """Moves BEA01 .. TEA01 down to block 16, over the ISO 9660 descriptors."""
+    start = 16
+    while image[start * BLOCK + 1:start * BLOCK + 6] != b'BEA01':
+        start += 1
+    end = start
+    while image[end * BLOCK + 1:end * BLOCK + 6] != b'TEA01':
+        end += 1
+    sequence = image[start * BLOCK:(end + 1) * BLOCK]
+    image[16 * BLOCK:(end + 1) * BLOCK] = bytes((end + 1 - 16) * BLOCK)
+    image[16 * BLOCK:16 * BLOCK + len(sequence)] = sequence
+
+
+def volume_descriptors(image):
+    """The blocks of the main volume descriptor sequence, from the anchor at 256."""
+    length, location = struct.unpack_from('<II', image, 256 * BLOCK + 16)
+    return range(location, location + length // BLOCK)
+
+
+def set_revision(image, revision):
+    for block in volume_descriptors(image):
+        if tag_id(image, block) == 6:
+            struct.pack_into('<H', image, block * BLOCK + 240, revision)
+            mend_tag(image, block * BLOCK)
+
+
+def point_folder_at_root(image, name):
+    """Points the file identifier of folder name at the root folder's entry."""
+    partition_start = None
+    file_set = None
+    for block in volume_descriptors(image):
+        if tag_id(image, block) == 5:
+            partition_start = struct.unpack_from('<I', image, block * BLOCK + 188)[0]
+        if tag_id(image, block) == 6:
+            file_set = struct.unpack_from('<I', image, block * BLOCK + 252)[0]
+    root = struct.unpack_from('<I', image, (partition_start + file_set) * BLOCK + 404)[0]
+    wanted = name.encode('utf-16-be')
+    for at in range(partition_start * BLOCK, len(image) - 40, 4):
+        if struct.unpack_from('<H', image, at)[0] != 257 or (sum(image[at:at + 16]) - image[at + 4]) & 0xFF != image[at + 4]:
+            continue
+        name_length = image[at + 19]
+        use_length = struct.unpack_from('<H', image, at + 36)[0]
+        recorded = image[at + 38 + use_length:at + 38 + use_length + name_length]
+        if recorded[1:] == wanted or recorded[1:] == name.encode('latin-1'):
+            struct.pack_into('<I', image, at + 24, root)
+            mend_tag(image, at)
+            return
+    sys.exit('udf_disc.py: no folder named ' + name)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('image')
+    parser.add_argument('folder')
+    parser.add_argument('--joliet-names', type=int, default=0)
+    parser.add_argument('--udf-only', action='store_true')
+    parser.add_argument('--revision')
+    parser.add_argument('--loop')
+    options = parser.parse_args()
+    make(options.image, options.folder, options.joliet_names)
+    image = bytearray(open(options.image, 'rb').read())
+    if options.udf_only:
+        keep_udf_only(image)
+    if options.revision:
+        set_revision(image, int(options.revision, 16))
+    if options.loop:
+        point_folder_at_root(image, options.loop)
+    open(options.image, 'wb').write(image)
+
+
+if __name__ == '__main__':
+    main()
