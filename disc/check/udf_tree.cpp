@@ -14,6 +14,9 @@ const uint32_t kBlock = kIsoBlockSize;
 const uint32_t kUnmapped = UINT32_MAX;
 const size_t kFileIdHead = 38;  // a file identifier descriptor before its names
 const uint32_t kVatSearchBlocks = 32;  // the table's entry lies this near the image's end
+// Far more than a folder of kMostNames records needs; a folder is held whole
+// while its records are read, as a record may cross a block's end.
+const uint64_t kMostFolderBytes = 1024 * 1024 * 1024;
 
 uint16_t Little16(const std::string &b, size_t at)
 {
@@ -360,7 +363,8 @@ private:
         for (uint64_t b = blocks; b-- > 0 && blocks - b <= kVatSearchBlocks && b >= volume_.partitionStart;) {
             Entry entry;
             const Address at{physicalMap_, static_cast<uint32_t>(b - volume_.partitionStart)};
-            if (!ReadEntry(at, &entry) || entry.pastEnd || entry.size > imageBytes_ ||
+            // One entry a block at most, and the table's header.
+            if (!ReadEntry(at, &entry) || entry.pastEnd || entry.size > blocks * 4 + kBlock ||
                 (entry.type != kVatType && entry.type != 0))
                 continue;
             std::string table;
@@ -405,7 +409,7 @@ private:
     // the image holds.
     bool ReadBytes(const Entry &entry, std::string *bytes)
     {
-        if (entry.pastEnd || entry.size > mostFolderBytes_)
+        if (entry.pastEnd || entry.size > mostFolderBytes_ || entry.size > kMostFolderBytes)
             return false;
         mostFolderBytes_ -= entry.size;
         bytes->clear();

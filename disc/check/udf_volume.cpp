@@ -137,7 +137,8 @@ bool ReadMaps(const std::string &lvd, UdfVolume *volume)
     size_t at = 440;
     const size_t end = 440 + tableBytes;
     for (uint32_t i = 0; i < count; ++i) {
-        const unsigned type = static_cast<unsigned char>(lvd[at]), length = static_cast<unsigned char>(lvd[at + 1]);
+        const unsigned type = at + 2 <= end ? static_cast<unsigned char>(lvd[at]) : 0;
+        const unsigned length = at + 2 <= end ? static_cast<unsigned char>(lvd[at + 1]) : 0;
         UdfPartitionMap map;
         if (type == 1 && length == 6 && at + 6 <= end) {
             map.partitionNumber = Little16(lvd, at + 4);

@@ -2,7 +2,7 @@
 """Makes a UDF bridge disc with pycdlib, and spoils it as a test asks.
 
     udf_disc.py IMAGE FOLDER [--joliet-names SHORT] [--udf-only]
-                [--revision 0xNNNN] [--loop FOLDERNAME]
+                [--revision 0xNNNN] [--loop FOLDERNAME] [--past-end FILENAME]
 
 Every file and folder under FOLDER goes on the disc under its own name in
 the UDF tree. Its Joliet name is the same unless --joliet-names gives a
@@ -12,7 +12,8 @@ things differently; its ISO 9660 name is a numbered 8.3 name.
 --udf-only moves the UDF recognition sequence over the ISO 9660 volume
 descriptors, leaving a disc with UDF alone. --revision writes another UDF
 revision into the logical volume descriptor. --loop points the folder of
-that name back at the root folder. Each spoiling mends the tags it touches,
+that name back at the root folder. --past-end moves the first piece of the
+file of that name far past the image's end. Each spoiling mends the tags it touches,
 so that only what it means to spoil is spoiled.
 """
 import argparse
@@ -58,7 +59,7 @@ def shorten(name, stem_length):
 
 def make(image_path, folder, stem_length):
     iso = pycdlib.PyCdlib()
-    iso.new(joliet=3, udf='2.60')
+    iso.new(joliet=3, udf='2.60', interchange_level=4)
     numbers = iter(range(1, 1000000))
     iso_paths = {folder: ''}
     joliet_paths = {folder: ''}
@@ -109,16 +110,18 @@ def set_revision(image, revision):
             mend_tag(image, block * BLOCK)
 
 
-def point_folder_at_root(image, name):
-    """Points the file identifier of folder name at the root folder's entry."""
-    partition_start = None
-    file_set = None
+def partition_and_file_set(image):
+    partition_start = file_set = None
     for block in volume_descriptors(image):
         if tag_id(image, block) == 5:
             partition_start = struct.unpack_from('<I', image, block * BLOCK + 188)[0]
         if tag_id(image, block) == 6:
             file_set = struct.unpack_from('<I', image, block * BLOCK + 252)[0]
-    root = struct.unpack_from('<I', image, (partition_start + file_set) * BLOCK + 404)[0]
+    return partition_start, file_set
+
+
+def find_file_identifier(image, partition_start, name):
+    """The offset of the file identifier descriptor that names name."""
     wanted = name.encode('utf-16-be')
     for at in range(partition_start * BLOCK, len(image) - 40, 4):
         if struct.unpack_from('<H', image, at)[0] != 257 or (sum(image[at:at + 16]) - image[at + 4]) & 0xFF != image[at + 4]:
@@ -127,10 +130,31 @@ def point_folder_at_root(image, name):
         use_length = struct.unpack_from('<H', image, at + 36)[0]
         recorded = image[at + 38 + use_length:at + 38 + use_length + name_length]
         if recorded[1:] == wanted or recorded[1:] == name.encode('latin-1'):
-            struct.pack_into('<I', image, at + 24, root)
-            mend_tag(image, at)
-            return
-    sys.exit('udf_disc.py: no folder named ' + name)
+            return at
+    sys.exit('udf_disc.py: nothing named ' + name)
+
+
+def point_folder_at_root(image, name):
+    """Points the file identifier of folder name at the root folder's entry."""
+    partition_start, file_set = partition_and_file_set(image)
+    root = struct.unpack_from('<I', image, (partition_start + file_set) * BLOCK + 404)[0]
+    at = find_file_identifier(image, partition_start, name)
+    struct.pack_into('<I', image, at + 24, root)
+    mend_tag(image, at)
+
+
+def move_past_end(image, name):
+    """Moves the first piece of file name's bytes far past the image's end."""
+    partition_start, _ = partition_and_file_set(image)
+    at = find_file_identifier(image, partition_start, name)
+    entry = (partition_start + struct.unpack_from('<I', image, at + 24)[0]) * BLOCK
+    extended = tag_id(image, entry // BLOCK) == 266
+    attributes = struct.unpack_from('<I', image, entry + (208 if extended else 168))[0]
+    descriptors = entry + (216 if extended else 176) + attributes
+    if struct.unpack_from('<H', image, entry + 34)[0] & 7 not in (0, 1):
+        sys.exit('udf_disc.py: ' + name + ' has its bytes in its entry')
+    struct.pack_into('<I', image, descriptors + 4, 0x7FFFFFF0)
+    mend_tag(image, entry)
 
 
 def main():
@@ -141,6 +165,7 @@ def main():
     parser.add_argument('--udf-only', action='store_true')
     parser.add_argument('--revision')
     parser.add_argument('--loop')
+    parser.add_argument('--past-end')
     options = parser.parse_args()
     make(options.image, options.folder, options.joliet_names)
     image = bytearray(open(options.image, 'rb').read())
@@ -150,6 +175,8 @@ def main():
         set_revision(image, int(options.revision, 16))
     if options.loop:
         point_folder_at_root(image, options.loop)
+    if options.past_end:
+        move_past_end(image, options.past_end)
     open(options.image, 'wb').write(image)
 
 

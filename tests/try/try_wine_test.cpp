@@ -143,13 +143,14 @@ protected:
     }
 
     // The disc's files, edited by the shell command edit (run in their
-    // folder), made into a new image (with Joliet names, and more flags).
-    fs::path Edited(const std::string &edit, const std::string &flags = "")
+    // folder), made into a new image by maker, a command given the image
+    // and the folder (xorriso's, with Joliet names, unless told).
+    fs::path Edited(const std::string &edit, const std::string &maker = "xorriso -as mkisofs -J -quiet -o")
     {
         const fs::path folder = work / "edited", edited = work / "edited.iso";
         EXPECT_EQ(Shell("xorriso -osirrox on -indev " + Quoted(image) + " -extract / " + Quoted(folder) +
                         " >/dev/null 2>&1 && chmod -R u+w " + Quoted(folder) + " && cd " + Quoted(folder) +
-                        " && " + edit + " && xorriso -as mkisofs -J " + flags + " -quiet -o " + Quoted(edited) + " . 2>/dev/null")
+                        " && " + edit + " && " + maker + " " + Quoted(edited) + " . 2>/dev/null")
                       .status,
                   0);
         return edited;
@@ -239,6 +240,26 @@ TEST_F(Try, EditedDiscsStillAgree)
         Shell("chmod -R u+w " + Quoted(work / "edited") + " && rm -rf " + Quoted(work / "edited") + " " +
               Quoted(work / "edited.iso"));
     }
+}
+
+// A UDF bridge disc whose list is named in UDF only (its Joliet name is
+// cut short): Windows installs from it, and so does the run, as try's D:
+// shows the UDF names that check reads.
+TEST_F(Try, AUdfDiscIsRunWithItsUdfNames)
+{
+    const fs::path disc =
+        Edited("mv INSTALL.LST 'Install List.lst' && sed -i 's/&INSTALL.LST/\\&Install List.lst/' AUTORUN.INF",
+               std::string(KESTRIN_SOURCE_DIR) + "/tests/harness/udf_disc.py --joliet-names 3");
+    const Outcome checked = Shell(Quoted(KESTRIN_DISC_PROGRAM) + " check " + Quoted(disc));
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_NE(checked.out.find("UDF 1.02 names"), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("List Install List.lst"), std::string::npos) << checked.out;
+    const Outcome run = Tried(disc);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    EXPECT_TRUE(report["agrees"].get<bool>());
+    EXPECT_EQ(report["landed"].size(), Simulated(disc).size());
+    EXPECT_FALSE(report["landed"].empty());
 }
 
 TEST_F(Try, AKestrinThatInstallsNothingDiffersInEveryFile)

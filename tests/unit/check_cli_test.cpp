@@ -276,6 +276,8 @@ TEST_F(CheckCli, DiscsWithUdf)
          {"it is UDF 3.00, and Windows reads UDF 1.02 to 2.60; and it has no ISO 9660 volume"}},
         {"a folder that points back at the root", bridge + " --udf-only --loop Pages", 2,
          {"folder /Pages/ is a folder already read: the tree loops"}},
+        {"a copied file whose bytes lie past the image's end", bridge + " --udf-only --past-end index.htm", 1,
+         {"UDF 1.02 names", "! Pages\\index.htm cannot be read from the image (its bytes lie past the end of the image)"}},
         {"mkudffs, UDF 1.02, empty", mkudffs + "--udfrev=0x0102 IMAGE 3000", 0, {"0 folders, 0 files, UDF 1.02 names"}},
         {"mkudffs, UDF 1.50, empty", mkudffs + "--udfrev=0x0150 IMAGE 3000", 0, {"UDF 1.50 names"}},
         {"mkudffs, UDF 2.01, short descriptors", mkudffs + "--udfrev=0x0201 --ad=short IMAGE 3000", 0,
@@ -299,9 +301,10 @@ TEST_F(CheckCli, DiscsWithUdf)
         const fs::path image = work / "disc.iso";
         fs::remove(image);
         std::string command = c.make;
-        command.replace(command.find("IMAGE"), 5, "'" + image.string() + "'");
-        if (command.find("FOLDER") != std::string::npos)
-            command.replace(command.find("FOLDER"), 6, "'" + folder.string() + "'");
+        for (size_t at; (at = command.find("IMAGE")) != std::string::npos;)
+            command.replace(at, 5, "'" + image.string() + "'");
+        for (size_t at; (at = command.find("FOLDER")) != std::string::npos;)
+            command.replace(at, 6, "'" + folder.string() + "'");
         ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << c.what << ": " << command;
         const Result result = Check({image.string()});
         EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
