@@ -7,7 +7,11 @@
 # -find /` listing it, with the same goals: reading the names must not cost
 # much more than listing them, and memory must not grow with file bytes;
 # and the same on a Joliet disc of 30,000 files that xorriso makes, where
-# check must take at most xorriso's time.
+# check must take at most xorriso's time, and on a UDF bridge disc of the
+# same files that genisoimage makes, where check reads the UDF names (and
+# xorriso the ISO 9660 ones), with the same goal. Then check on UDF discs
+# of 3,000 and 30,000 files: ten times the files must take at most ten
+# times the time and memory.
 #
 #   bench/disc-bench.sh [ROUNDS]      (default 3)
 set -euo pipefail
@@ -133,4 +137,37 @@ PY
 xorriso -as mkisofs -quiet -J -o "$work/joliet.iso" "$work/joliet" 2>/dev/null
 "$tool" check "$work/joliet.iso" >/dev/null
 compare_check "$work/joliet.iso" 1.0 "check on a Joliet disc of 30,000 files"
+
+echo
+echo "Making UDF bridge discs of 30,000 and 3,000 files with genisoimage ..."
+genisoimage -quiet -udf -J -o "$work/udf.iso" "$work/joliet" 2>/dev/null
+mkdir -p "$work/small/section 01"
+cp -r "$work/joliet/section 00" "$work/small/"
+cp -r "$work/joliet/section 01/Chapter folder 01"[0-4]* "$work/small/section 01/"
+genisoimage -quiet -udf -J -o "$work/udf-small.iso" "$work/small" 2>/dev/null
+"$tool" check "$work/udf.iso" | head -n 1 | grep -q "UDF 1.02 names" ||
+    { echo "check did not read the bridge disc's UDF names" >&2; exit 1; }
+compare_check "$work/udf.iso" 1.0 "check on a UDF bridge disc of 30,000 files"
+
+# Best time and largest peak memory of the rounds, on one image.
+best_check() {  # image; sets best_s and top_kb
+    best_s="" top_kb=0
+    for _ in $(seq "$rounds"); do
+        read -r ours_s ours_kb < <(measure "$tool" check "$1")
+        if [ -z "$best_s" ] || awk -v a="$ours_s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$ours_s; fi
+        if [ "$ours_kb" -gt "$top_kb" ]; then top_kb=$ours_kb; fi
+    done
+}
+echo
+best_check "$work/udf-small.iso"
+small_s=$best_s small_kb=$top_kb
+best_check "$work/udf.iso"
+echo "check on UDF discs: 3,000 files ${small_s}s ${small_kb} KB, 30,000 files ${best_s}s ${top_kb} KB"
+judge_ratio "check growth (ten times the files)" "$(awk -v a="$best_s" -v b="$small_s" 'BEGIN { printf "%.2f", a / b }')" 10
+growth_kb=$(awk -v a="$top_kb" -v b="$small_kb" 'BEGIN { printf "%.2f", a / b }')
+if awk -v g="$growth_kb" 'BEGIN { exit !(g <= 10) }'; then
+    echo "ok - check's memory growth (ten times the files) $growth_kb (goal: at most 10)"
+else
+    echo "not ok - check's memory growth (ten times the files) $growth_kb (goal: at most 10)"; status=1
+fi
 exit $status

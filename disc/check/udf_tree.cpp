@@ -439,8 +439,8 @@ private:
                                          : 0;
             const size_t length = (kFileIdHead + nameBytes + 3) / 4 * 4;
             if (at + kFileIdHead > records.size() || at + kFileIdHead + nameBytes > records.size() ||
-                !ReadUdfTag(records.substr(at, std::min(length, records.size() - at)), Little32(records, at + 12),
-                            &tag) ||
+                !ReadUdfTag(std::string_view(records).substr(at, std::min(length, records.size() - at)),
+                            Little32(records, at + 12), &tag) ||
                 tag.id != kFileIdTag)
                 return Refuse(folder, "holds a malformed record");
             if (!AddRecord(records, at, folder, pending))

@@ -11,25 +11,37 @@ const uint32_t kAnchorBlock = 256;
 const uint16_t kVolumePointerTag = 3, kPartitionTag = 5, kLogicalVolumeTag = 6, kTerminatorTag = 8,
                kAnchorTag = 2;
 
-uint16_t Little16(const std::string &b, size_t at)
+uint16_t Little16(std::string_view b, size_t at)
 {
     return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-uint32_t Little32(const std::string &b, size_t at)
+uint32_t Little32(std::string_view b, size_t at)
 {
     return uint32_t(Little16(b, at)) | uint32_t(Little16(b, at + 2)) << 16;
 }
 
-// CRC-CCITT (x^16 + x^12 + x^5 + 1, from 0), as descriptor tags record it.
-uint16_t TagCrc(const std::string &b, size_t from, size_t length)
+// CRC-CCITT (x^16 + x^12 + x^5 + 1, from 0), as descriptor tags record
+// it; a byte at a time, as every entry and record on a disc has one.
+struct CrcTable {
+    uint16_t next[256];
+    constexpr CrcTable() : next()
+    {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            uint16_t crc = static_cast<uint16_t>(byte << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            next[byte] = crc;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+uint16_t TagCrc(std::string_view b, size_t from, size_t length)
 {
     uint16_t crc = 0;
-    for (size_t i = from; i < from + length; ++i) {
-        crc ^= static_cast<uint16_t>(static_cast<unsigned char>(b[i]) << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (size_t i = from; i < from + length; ++i)
+        crc = static_cast<uint16_t>(crc << 8 ^ kCrcTable.next[(crc >> 8 ^ static_cast<unsigned char>(b[i])) & 0xff]);
     return crc;
 }
 
@@ -218,7 +230,7 @@ bool ReadPartition(const std::string &pd, UdfVolume *volume)
 
 }  // namespace
 
-bool ReadUdfTag(const std::string &block, uint32_t location, UdfTag *tag)
+bool ReadUdfTag(std::string_view block, uint32_t location, UdfTag *tag)
 {
     if (block.size() < 16)
         return false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disc_tree.h"
@@ -24,7 +25,7 @@ struct UdfTag {
 
 // Whether block holds a sound tag (its checksum, and its CRC over as many
 // bytes as the block holds) with the location given; its id in *tag.
-bool ReadUdfTag(const std::string &block, uint32_t location, UdfTag *tag);
+bool ReadUdfTag(std::string_view block, uint32_t location, UdfTag *tag);
 
 enum class UdfMapKind { Physical, Virtual, Sparable, Metadata };
 

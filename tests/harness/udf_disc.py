@@ -2,7 +2,8 @@
 """Makes a UDF bridge disc with pycdlib, and spoils it as a test asks.
 
     udf_disc.py IMAGE FOLDER [--joliet-names SHORT] [--udf-only]
-                [--revision 0xNNNN] [--loop FOLDERNAME] [--past-end FILENAME]
+                [--metadata] [--revision 0xNNNN] [--loop FOLDERNAME]
+                [--past-end FILENAME]
 
 Every file and folder under FOLDER goes on the disc under its own name in
 the UDF tree. Its Joliet name is the same unless --joliet-names gives a
@@ -10,7 +11,8 @@ length to cut each stem longer than 8 to, so that the two trees name such
 things differently; its ISO 9660 name is a numbered 8.3 name.
 
 --udf-only moves the UDF recognition sequence over the ISO 9660 volume
-descriptors, leaving a disc with UDF alone. --revision writes another UDF
+descriptors, leaving a disc with UDF alone. --metadata makes it UDF 2.50,
+its entries and folders in a metadata partition. --revision writes another UDF
 revision into the logical volume descriptor. --loop points the folder of
 that name back at the root folder. --past-end moves the first piece of the
 file of that name far past the image's end. Each spoiling mends the tags it touches,
@@ -157,6 +159,51 @@ def move_past_end(image, name):
     mend_tag(image, entry)
 
 
+def put_in_metadata_partition(image):
+    """Makes the disc UDF 2.50 with a metadata partition over the whole
+    physical one: a metadata file that maps each block to itself, so that
+    every entry and folder, now addressed through it, stays where it is."""
+    blocks = [b for b in volume_descriptors(image)]
+    partition = next(b for b in blocks if tag_id(image, b) == 5) * BLOCK
+    volume = next(b for b in blocks if tag_id(image, b) == 6) * BLOCK
+    start, length = struct.unpack_from('<II', image, partition + 188)
+    number = struct.unpack_from('<H', image, partition + 22)[0]
+    # The metadata file's entry, in a block added at the end.
+    entry_block = len(image) // BLOCK - start
+    image.extend(bytes(BLOCK))
+    struct.pack_into('<I', image, partition + 192, entry_block + 1)
+    mend_tag(image, partition)
+    entry = (start + entry_block) * BLOCK
+    struct.pack_into('<HH', image, entry, 261, 2)
+    struct.pack_into('<HI', image, entry + 10, 176 + 8 - 16, entry_block)
+    struct.pack_into('<H', image, entry + 20, 4)   # strategy 4
+    image[entry + 27] = 250                        # the metadata file
+    struct.pack_into('<Q', image, entry + 56, entry_block * BLOCK)
+    struct.pack_into('<II', image, entry + 168, 0, 8)
+    struct.pack_into('<II', image, entry + 176, entry_block * BLOCK, 0)
+    mend_tag(image, entry)
+    # Two maps: the physical partition, and the metadata partition over it.
+    maps = struct.pack('<BBHH', 1, 6, 1, number)
+    maps += struct.pack('<BBH', 2, 64, 0) + b'\0*UDF Metadata Partition'.ljust(24, b'\0')
+    maps += struct.pack('<HBBBBBB', 0x0250, 0, 0, 0, 0, 0, 0)
+    maps += struct.pack('<HHIIIIHB', 1, number, entry_block, entry_block, 0xFFFFFFFF, 32, 1, 0).ljust(28, b'\0')
+    assert len(maps) == 70
+    image[volume + 440:volume + 440 + len(maps)] = maps
+    struct.pack_into('<II', image, volume + 264, len(maps), 2)
+    struct.pack_into('<H', image, volume + 240, 0x0250)
+    file_set = struct.unpack_from('<I', image, volume + 252)[0]
+    struct.pack_into('<H', image, volume + 256, 1)
+    struct.pack_into('<H', image, volume + 10, 440 + len(maps) - 16)
+    mend_tag(image, volume)
+    # The file set and every record now name their entries in the metadata partition.
+    struct.pack_into('<H', image, (start + file_set) * BLOCK + 408, 1)
+    mend_tag(image, (start + file_set) * BLOCK)
+    for at in range(start * BLOCK, entry, 4):
+        if struct.unpack_from('<H', image, at)[0] == 257 and (sum(image[at:at + 16]) - image[at + 4]) & 0xFF == image[at + 4]:
+            struct.pack_into('<H', image, at + 28, 1)
+            mend_tag(image, at)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('image')
@@ -166,11 +213,14 @@ def main():
     parser.add_argument('--revision')
     parser.add_argument('--loop')
     parser.add_argument('--past-end')
+    parser.add_argument('--metadata', action='store_true')
     options = parser.parse_args()
     make(options.image, options.folder, options.joliet_names)
     image = bytearray(open(options.image, 'rb').read())
     if options.udf_only:
         keep_udf_only(image)
+    if options.metadata:
+        put_in_metadata_partition(image)
     if options.revision:
         set_revision(image, int(options.revision, 16))
     if options.loop:

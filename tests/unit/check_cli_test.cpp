@@ -269,6 +269,8 @@ TEST_F(CheckCli, DiscsWithUdf)
         {"a bridge disc whose UDF names are not its Joliet names", bridge, 0,
          {"2 folders, 5 files, UDF 1.02 names", "List Setup Files.lst (from open)", installs}},
         {"the same disc with UDF alone", bridge + " --udf-only", 0, {"UDF 1.02 names", installs}},
+        {"UDF 2.50: entries and folders in a metadata partition", bridge + " --udf-only --metadata", 0,
+         {"2 folders, 5 files, UDF 2.50 names", installs}},
         {"a UDF revision Windows does not read: the Joliet names", bridge + " --revision 0x0300", 1,
          {"Joliet names", "Its UDF volume is passed over, as Windows passes it over: it is UDF 3.00",
           "List Setup Files.lst (from open): not on the disc"}},

@@ -2,6 +2,7 @@
 // AUTORUN.INF as Windows reads it, and the check of a small disc tree held
 // in memory: what is flagged and what the install leaves.
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "host_names.h"
 #include "iso_tree.h"
 #include "name_tree.h"
+#include "udf_volume.h"
 #include "volume_descriptor.h"
 
 namespace {
@@ -175,6 +177,63 @@ TEST(HostNames, NamesTheHostCannotHoldAreShortenedOrLeftOutAndNoted)
     }
     EXPECT_EQ(HostNameNoteText(names.notes[1], "C:\\F\\?.TXT"),
               "C:\\F\\?.TXT is left out: its name here, \xEF\xBF\xBD.TXT, is another's in the same folder");
+}
+
+// A descriptor tag as a disc records it: id 261 at block 35, its CRC over
+// the 20 bytes after it, and its checksum over its own 16 bytes.
+std::string UdfTagged(uint16_t crcLength = 20)
+{
+    std::string block(64, '\0');
+    block[0] = 5, block[1] = 1;  // id 261
+    block[2] = 2;                // version
+    block[12] = 35;              // location
+    for (int i = 16; i < 36; ++i)
+        block[i] = static_cast<char>(i * 37);
+    block[10] = static_cast<char>(crcLength);
+    uint16_t crc = 0;
+    for (int i = 16; i < 16 + crcLength && i < 64; ++i) {
+        crc ^= static_cast<uint16_t>(static_cast<unsigned char>(block[i]) << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    block[8] = static_cast<char>(crc & 0xff), block[9] = static_cast<char>(crc >> 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 16; ++i)
+        sum += i == 4 ? 0 : static_cast<unsigned char>(block[i]);
+    block[4] = static_cast<char>(sum);
+    return block;
+}
+
+// A tag is taken only when its checksum, its CRC and its location all
+// hold: a block copied elsewhere, or one spoilt after it was written, is not.
+TEST(UdfVolume, ATagMustCheckAndNameItsBlock)
+{
+    const struct {
+        const char *what;
+        std::function<void(std::string &)> spoil;
+        uint32_t location;
+        bool sound;
+    } cases[] = {
+        {"as written", [](std::string &) {}, 35, true},
+        {"read at another block", [](std::string &) {}, 36, false},
+        {"a byte after the tag changed", [](std::string &b) { b[20] ^= 1; }, 35, false},
+        {"a byte past the CRC's reach changed", [](std::string &b) { b[40] ^= 1; }, 35, true},
+        {"the checksum wrong", [](std::string &b) { b[4] ^= 1; }, 35, false},
+        {"cut inside its CRC's reach", [](std::string &b) { b.resize(30); }, 35, false},
+        {"cut inside the tag", [](std::string &b) { b.resize(15); }, 35, false},
+    };
+    for (const auto &c : cases) {
+        std::string block = UdfTagged();
+        c.spoil(block);
+        UdfTag tag{};
+        EXPECT_EQ(ReadUdfTag(block, c.location, &tag), c.sound) << c.what;
+        if (c.sound)
+            EXPECT_EQ(tag.id, 261) << c.what;
+    }
+    UdfTag tag{};
+    EXPECT_FALSE(ReadUdfTag(UdfTagged(60), 35, &tag)) << "a CRC reaching past the block";
+    EXPECT_EQ(UdfRevisionText(0x0102), "1.02");
+    EXPECT_EQ(UdfRevisionText(0x0260), "2.60");
 }
 
 TEST(VolumeDescriptor, TellsAnImageAndItsSize)
