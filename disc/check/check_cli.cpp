@@ -48,7 +48,7 @@ int ParseOptions(int argc, const char *const *argv, CheckOptions &options, std::
 {
     CLI::App app{"kestrin-disc check: show what a finished disc image installs, and flag what goes wrong.",
                  "kestrin-disc check"};
-    app.add_option("IMAGE", options.image, "The ISO 9660 image to check")->required();
+    app.add_option("IMAGE", options.image, "The disc image to check (UDF, Joliet or ISO 9660)")->required();
     app.add_option("--install-tree", options.installTree,
                    "Write what the install leaves into this new or empty folder, a folder a drive (DIR/C/...)");
     app.add_option("--install-limit", options.installLimit,

@@ -185,7 +185,7 @@ int ParseOptions(int argc, const char *const *argv, TryOptions &options, std::os
     CLI::App app{"kestrin-disc try: run a disc's menu under Wine, with the disc as drive D:, contained in a "
                  "sandbox, and compare what its install leaves with what check simulates.",
                  "kestrin-disc try"};
-    app.add_option("IMAGE", options.image, "The ISO 9660 image to try")->required();
+    app.add_option("IMAGE", options.image, "The disc image to try (UDF, Joliet or ISO 9660)")->required();
     app.add_option("--landed-tree", options.landedTree,
                    "Copy the files the install made into this new or empty folder, a folder a drive (DIR/C/...)");
     app.add_flag("--json", options.json, "Write the report as JSON, for scripts");
