@@ -27,6 +27,11 @@ DiscTree ReadDiscTree(uint64_t imageBytes, const ReadImageBytes &read)
     return iso;
 }
 
+std::string FolderProblem(const NameTree &tree, size_t node, const std::string &problem)
+{
+    return "folder " + (node ? "/" + tree.PathOf(node, '/') + "/" : "/") + " " + problem;
+}
+
 std::string DiscNamesText(const DiscTree &disc)
 {
     switch (disc.names) {

@@ -5,9 +5,11 @@
 // Joliet tree, else the ISO 9660 names (iso_tree.h). Pure logic over a
 // block reader, within fixed bounds.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "name_tree.h"
@@ -49,6 +51,33 @@ struct DiscTree {
     std::vector<ImageExtent> extents;
     std::vector<size_t> extentStart;
 };
+
+// "folder /A/B/ " and the problem, for the folder at node.
+std::string FolderProblem(const NameTree &tree, size_t node, const std::string &problem);
+
+// Reads the folders from pending on, depth first, each subfolder in the
+// order its folder lists it, each folder once: key(folder) tells them
+// apart, so a folder that points back up its own path ends the read in
+// out.problem instead of looping. read(folder, pending) reads one folder,
+// adding its subfolders (each with a node) to pending; false ends the read.
+template <typename Folder, typename Key, typename Read>
+bool ReadFoldersOnce(std::vector<Folder> pending, Key key, Read read, DiscTree &out)
+{
+    std::unordered_set<uint64_t> done;
+    while (!pending.empty()) {
+        Folder folder = std::move(pending.back());
+        pending.pop_back();
+        if (!done.insert(key(folder)).second) {
+            out.problem = FolderProblem(out.tree, folder.node, "is a folder already read: the tree loops");
+            return false;
+        }
+        const size_t before = pending.size();
+        if (!read(folder, pending))
+            return false;
+        std::reverse(pending.begin() + static_cast<long>(before), pending.end());
+    }
+    return true;
+}
 
 // The tree of the file system Windows would mount; its problem says why
 // none could be read.

@@ -1,7 +1,6 @@
 #include "iso_tree.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "code_page.h"
 
@@ -54,26 +53,16 @@ public:
     // Reads the tree below its root record (34 bytes); false once it found a problem.
     bool ReadTree(const std::string &rootRecord)
     {
-        std::vector<Folder> pending = {{0, uint64_t(Little32(rootRecord, 2)) * kIsoBlockSize,
-                                        Little32(rootRecord, 10), 0}};
-        while (!pending.empty()) {
-            const Folder folder = pending.back();
-            pending.pop_back();
-            if (!readFolders_.insert(folder.offset).second)
-                return Refuse(folder, "is a folder already read: the tree loops");
-            const size_t before = pending.size();
-            if (!ReadFolder(folder, pending))
-                return false;
-            // The first subfolder is read first, as the records list them.
-            std::reverse(pending.begin() + static_cast<long>(before), pending.end());
-        }
-        return true;
+        return ReadFoldersOnce(
+            std::vector<Folder>{{0, uint64_t(Little32(rootRecord, 2)) * kIsoBlockSize, Little32(rootRecord, 10), 0}},
+            [](const Folder &folder) { return folder.offset; },
+            [this](const Folder &folder, std::vector<Folder> &pending) { return ReadFolder(folder, pending); }, out_);
     }
 
 private:
     bool Refuse(const Folder &folder, const std::string &problem)
     {
-        out_.problem = "folder " + (folder.node ? "/" + out_.tree.PathOf(folder.node, '/') + "/" : "/") + " " + problem;
+        out_.problem = FolderProblem(out_.tree, folder.node, problem);
         return false;
     }
 
@@ -167,7 +156,6 @@ private:
     uint64_t imageBytes_;
     const ReadImageBytes &read_;
     DiscTree &out_;
-    std::unordered_set<uint64_t> readFolders_;
     std::string chunk_;
     uint64_t names_ = 0;
     size_t lastFile_ = kNoNode;  // a file whose next record adds an extent

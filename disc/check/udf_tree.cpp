@@ -1,7 +1,7 @@
 #include "udf_tree.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "code_page.h"
 
@@ -115,18 +115,11 @@ public:
         Entry entry;
         if (!ReadEntry(root, &entry) || entry.type != kFolderType)
             return Fail("its root folder cannot be read");
-        std::vector<Folder> pending = {{0, root, std::move(entry), 0}};
-        while (!pending.empty()) {
-            Folder folder = std::move(pending.back());
-            pending.pop_back();
-            if (!readFolders_.insert(Key(folder.at)).second)
-                return Refuse(folder, "is a folder already read: the tree loops");
-            const size_t before = pending.size();
-            if (!ReadFolder(folder, pending))
-                return false;
-            std::reverse(pending.begin() + static_cast<long>(before), pending.end());
-        }
-        return true;
+        std::vector<Folder> pending;
+        pending.push_back({0, root, std::move(entry), 0});
+        return ReadFoldersOnce(
+            std::move(pending), [](const Folder &folder) { return uint64_t(folder.at.map) << 32 | folder.at.block; },
+            [this](const Folder &folder, std::vector<Folder> &more) { return ReadFolder(folder, more); }, out_);
     }
 
 private:
@@ -147,11 +140,9 @@ private:
 
     bool Refuse(const Folder &folder, const std::string &problem)
     {
-        out_.problem = "folder " + (folder.node ? "/" + out_.tree.PathOf(folder.node, '/') + "/" : "/") + " " + problem;
+        out_.problem = FolderProblem(out_.tree, folder.node, problem);
         return false;
     }
-
-    static uint64_t Key(Address at) { return uint64_t(at.map) << 32 | at.block; }
 
     // The block's image offset in the physical partition.
     uint64_t PhysicalOffset(uint32_t block) const { return (uint64_t(volume_.partitionStart) + block) * kBlock; }
@@ -424,7 +415,7 @@ private:
         return true;
     }
 
-    bool ReadFolder(Folder &folder, std::vector<Folder> &pending)
+    bool ReadFolder(const Folder &folder, std::vector<Folder> &pending)
     {
         if (folder.depth > kMostFolderDepth)
             return Refuse(folder, "is more than " + std::to_string(kMostFolderDepth) + " folders deep");
@@ -496,7 +487,6 @@ private:
     std::vector<uint32_t> virtualBlocks_;
     Entry metadata_;
     std::vector<uint64_t> metadataStarts_;  // each metadata piece's first byte in the file
-    std::unordered_set<uint64_t> readFolders_;
     uint64_t names_ = 0, extentCount_ = 0, descriptorBlocks_ = 0;
     const uint64_t mostDescriptorBlocks_;
     uint64_t mostFolderBytes_;

@@ -354,7 +354,7 @@ TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
     ASSERT_NE(listener.port(), 0);
     const fs::path disc = Edited("cp " + Quoted(hostile) + " KESTRIN.EXE && cp KESTRIN.EXE TANDEL.EXE && echo " +
                                      Quoted(host) + " " + std::to_string(listener.port()) + " >HOSTILE.CFG && ln -s / HOST",
-                                 "-R");
+                                 "xorriso -as mkisofs -J -R -quiet -o");
     const Outcome run = Tried(disc, "", "--landed-tree " + Quoted(work / "landed"));
     ASSERT_EQ(run.status, 1) << "it ran, and installed nothing of the list\n" << run.out << run.err;
     const nlohmann::json report = nlohmann::json::parse(run.out);
