@@ -67,7 +67,14 @@ echo "=== fuzz targets, ${FUZZ_SECONDS:-5} s each"
 for target in build/fuzz/tests/fuzz/*_fuzz; do
     name=$(basename "$target")
     mkdir -p "$results/$name"
-    if "$target" -max_total_time="${FUZZ_SECONDS:-5}" -artifact_prefix="$results/$name/" \
+    # A target with a seed script starts from what it writes.
+    corpus=()
+    if [ -x "tests/fuzz/${name%_fuzz}_seeds.sh" ]; then
+        mkdir -p "$results/$name/corpus"
+        "tests/fuzz/${name%_fuzz}_seeds.sh" "$results/$name/corpus"
+        corpus=("$results/$name/corpus")
+    fi
+    if "$target" -max_total_time="${FUZZ_SECONDS:-5}" -artifact_prefix="$results/$name/" "${corpus[@]}" \
         >"$results/$name/log.txt" 2>&1; then
         echo "ok - $name: $(grep -o 'Done [0-9]* runs' "$results/$name/log.txt")"
         passed=$((passed + 1))
