@@ -290,6 +290,8 @@ TEST_F(CheckCli, DiscsWithUdf)
         {"mkudffs for a BD-R: UDF 2.50, a virtual allocation table", mkudffs + "--media-type=bdr IMAGE 3000", 0,
          {"UDF 2.50 names"}},
         {"mkudffs for a CD-RW: a sparable partition", mkudffs + "--media-type=cdrw IMAGE 3000", 0, {"UDF 2.01 names"}},
+        {"that CD-RW with its file set's packet spared: read through the sparing table",
+         mkudffs + "--media-type=cdrw IMAGE 3000 && " + KESTRIN_SPARE_PACKET + " IMAGE", 0, {"UDF 2.01 names"}},
         {"mkudffs for a hard disk: blocks of 512 bytes", "/usr/sbin/mkudffs -b 512 --media-type=hd IMAGE 8000", 2,
          {"its UDF volume is one Windows does not read: it has no anchor"}},
     };
