@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -51,6 +52,22 @@ struct DiscTree {
     std::vector<ImageExtent> extents;
     std::vector<size_t> extentStart;
 };
+
+// Numbers as the disc records them, least significant byte first.
+inline uint16_t Little16(std::string_view b, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+inline uint32_t Little32(std::string_view b, size_t at)
+{
+    return uint32_t(Little16(b, at)) | uint32_t(Little16(b, at + 2)) << 16;
+}
+
+inline uint64_t Little64(std::string_view b, size_t at)
+{
+    return uint64_t(Little32(b, at)) | uint64_t(Little32(b, at + 4)) << 32;
+}
 
 // "folder /A/B/ " and the problem, for the folder at node.
 std::string FolderProblem(const NameTree &tree, size_t node, const std::string &problem);

@@ -89,12 +89,11 @@ bool DiscImage::Read(size_t node, const std::function<bool(const char *, size_t)
         const ImageExtent &extent = disc_.extents[e];
         for (uint64_t done = 0; done < extent.bytes;) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), extent.bytes - done));
-            // A piece never recorded reads as zeros.
-            const ssize_t n = extent.offset == ImageExtent::kZeros
-                                  ? static_cast<ssize_t>(want)
-                                  : pread(fd_, buffer.data(), want, static_cast<off_t>(extent.offset + done));
-            if (extent.offset == ImageExtent::kZeros)
+            ssize_t n = static_cast<ssize_t>(want);
+            if (extent.offset == ImageExtent::kZeros)  // a piece never recorded
                 std::fill_n(buffer.data(), want, '\0');
+            else
+                n = pread(fd_, buffer.data(), want, static_cast<off_t>(extent.offset + done));
             if (n <= 0) {
                 *why = n < 0 ? std::strerror(errno) : "the image ends before its bytes do";
                 return false;

@@ -10,14 +10,6 @@ const int kMostDescriptors = 64;  // from block 16 to the set's terminator
 const size_t kRecordHead = 33;     // a directory record before its name
 const uint64_t kFolderChunk = 32 * kIsoBlockSize;  // a folder is read this much at a time
 
-uint32_t Little32(const std::string &b, size_t at)
-{
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
 struct Folder {
     size_t node;
     uint64_t offset;  // of its records in the image

@@ -18,21 +18,6 @@ const uint32_t kVatSearchBlocks = 32;  // the table's entry lies this near the i
 // while its records are read, as a record may cross a block's end.
 const uint64_t kMostFolderBytes = 1024 * 1024 * 1024;
 
-uint16_t Little16(const std::string &b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-uint32_t Little32(const std::string &b, size_t at)
-{
-    return uint32_t(Little16(b, at)) | uint32_t(Little16(b, at + 2)) << 16;
-}
-
-uint64_t Little64(const std::string &b, size_t at)
-{
-    return uint64_t(Little32(b, at)) | uint64_t(Little32(b, at + 4)) << 32;
-}
-
 // A block in the volume: which partition map, and its number there.
 struct Address {
     uint16_t map;

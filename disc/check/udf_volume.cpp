@@ -11,16 +11,6 @@ const uint32_t kAnchorBlock = 256;
 const uint16_t kVolumePointerTag = 3, kPartitionTag = 5, kLogicalVolumeTag = 6, kTerminatorTag = 8,
                kAnchorTag = 2;
 
-uint16_t Little16(std::string_view b, size_t at)
-{
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-uint32_t Little32(std::string_view b, size_t at)
-{
-    return uint32_t(Little16(b, at)) | uint32_t(Little16(b, at + 2)) << 16;
-}
-
 // CRC-CCITT (x^16 + x^12 + x^5 + 1, from 0), as descriptor tags record
 // it; a byte at a time, as every entry and record on a disc has one.
 struct CrcTable {
@@ -165,7 +155,6 @@ bool ReadMaps(const std::string &lvd, UdfVolume *volume)
             } else if (IsRegid(lvd, at + 4, "*UDF Sparable Partition")) {
                 map.kind = UdfMapKind::Sparable;
                 map.packetBlocks = Little16(lvd, at + 40);
-                map.sparingTableBytes = Little32(lvd, at + 44);
                 const unsigned tables = static_cast<unsigned char>(lvd[at + 42]);
                 for (unsigned t = 0; t < tables && t < 4; ++t)
                     map.sparingTables.push_back(Little32(lvd, at + 48 + 4 * t));
@@ -211,7 +200,6 @@ bool ReadPartition(const std::string &pd, UdfVolume *volume)
 {
     volume->partitionNumber = Little16(pd, 22);
     volume->partitionStart = Little32(pd, 188);
-    volume->partitionBlocks = Little32(pd, 192);
     if (!IsRegid(pd, 24, "+NSR02") && !IsRegid(pd, 24, "+NSR03")) {
         volume->problem = "its partition holds no UDF file system";
         return false;
@@ -242,7 +230,6 @@ bool ReadUdfTag(std::string_view block, uint32_t location, UdfTag *tag)
         size_t(16) + crcLength > block.size() || TagCrc(block, 16, crcLength) != Little16(block, 8))
         return false;
     tag->id = Little16(block, 0);
-    tag->location = location;
     return true;
 }
 

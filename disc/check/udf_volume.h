@@ -17,10 +17,9 @@ const uint16_t kOldestUdfRevision = 0x0102;
 const uint16_t kNewestUdfRevision = 0x0260;
 const int kMostUdfDescriptors = 256;
 
-// A descriptor's tag: what it is and where it says it lies.
+// A descriptor's tag: what it is.
 struct UdfTag {
     uint16_t id;
-    uint32_t location;
 };
 
 // Whether block holds a sound tag (its checksum, and its CRC over as many
@@ -35,7 +34,6 @@ struct UdfPartitionMap {
     uint32_t metadataFile = 0;  // Metadata: the metadata file's entry, and its mirror's
     uint32_t mirrorFile = 0;
     uint16_t packetBlocks = 0;  // Sparable: blocks per packet, and where the tables lie
-    uint32_t sparingTableBytes = 0;
     std::vector<uint32_t> sparingTables;
 };
 
@@ -49,7 +47,6 @@ struct UdfVolume {
     std::vector<UdfPartitionMap> maps;
     uint16_t partitionNumber = 0;
     uint32_t partitionStart = 0;   // in blocks from the image's start
-    uint32_t partitionBlocks = 0;
     // The file set descriptor: a block in the partition that map fileSetMap gives.
     uint32_t fileSetBlock = 0;
     uint16_t fileSetMap = 0;

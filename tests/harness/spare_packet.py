@@ -12,14 +12,13 @@ table.
 import struct
 import sys
 
-from udf_disc import BLOCK, mend_tag, tag_id, volume_descriptors
+from udf_disc import BLOCK, LOGICAL_VOLUME, PARTITION, descriptor, mend_tag
 
 
 def main(image_path):
     image = bytearray(open(image_path, 'rb').read())
-    blocks = list(volume_descriptors(image))
-    partition = next(b for b in blocks if tag_id(image, b) == 5) * BLOCK
-    volume = next(b for b in blocks if tag_id(image, b) == 6) * BLOCK
+    partition = descriptor(image, PARTITION)
+    volume = descriptor(image, LOGICAL_VOLUME)
     start = struct.unpack_from('<I', image, partition + 188)[0]
     file_set = struct.unpack_from('<I', image, volume + 252)[0]
     maps = volume + 440

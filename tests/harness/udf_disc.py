@@ -105,21 +105,23 @@ def volume_descriptors(image):
     return range(location, location + length // BLOCK)
 
 
+PARTITION, LOGICAL_VOLUME = 5, 6
+
+
+def descriptor(image, tag):
+    """The offset of the volume descriptor with that tag."""
+    return next(b for b in volume_descriptors(image) if tag_id(image, b) == tag) * BLOCK
+
+
 def set_revision(image, revision):
-    for block in volume_descriptors(image):
-        if tag_id(image, block) == 6:
-            struct.pack_into('<H', image, block * BLOCK + 240, revision)
-            mend_tag(image, block * BLOCK)
+    volume = descriptor(image, LOGICAL_VOLUME)
+    struct.pack_into('<H', image, volume + 240, revision)
+    mend_tag(image, volume)
 
 
 def partition_and_file_set(image):
-    partition_start = file_set = None
-    for block in volume_descriptors(image):
-        if tag_id(image, block) == 5:
-            partition_start = struct.unpack_from('<I', image, block * BLOCK + 188)[0]
-        if tag_id(image, block) == 6:
-            file_set = struct.unpack_from('<I', image, block * BLOCK + 252)[0]
-    return partition_start, file_set
+    return (struct.unpack_from('<I', image, descriptor(image, PARTITION) + 188)[0],
+            struct.unpack_from('<I', image, descriptor(image, LOGICAL_VOLUME) + 252)[0])
 
 
 def find_file_identifier(image, partition_start, name):
@@ -163,9 +165,8 @@ def put_in_metadata_partition(image):
     """Makes the disc UDF 2.50 with a metadata partition over the whole
     physical one: a metadata file that maps each block to itself, so that
     every entry and folder, now addressed through it, stays where it is."""
-    blocks = [b for b in volume_descriptors(image)]
-    partition = next(b for b in blocks if tag_id(image, b) == 5) * BLOCK
-    volume = next(b for b in blocks if tag_id(image, b) == 6) * BLOCK
+    partition = descriptor(image, PARTITION)
+    volume = descriptor(image, LOGICAL_VOLUME)
     start, length = struct.unpack_from('<II', image, partition + 188)
     number = struct.unpack_from('<H', image, partition + 22)[0]
     # The metadata file's entry, in a block added at the end.
