@@ -121,6 +121,12 @@ void ExpectSameFiles(const std::map<std::string, std::string> &expected,
     }
 }
 
+// One of the programs the tests put on a disc, from the 64-bit build's tests.
+fs::path TestProgram(const char *name)
+{
+    return fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/test-bin" / name;
+}
+
 class Try : public testing::Test {
 protected:
     void SetUp() override
@@ -346,7 +352,7 @@ private:
 // the host's loopback, no write to D:, no link on D:.
 TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
 {
-    const fs::path hostile = fs::path(KESTRIN_DISC_PROGRAM).parent_path() / "../../x86_64/test-bin/try-hostile.exe";
+    const fs::path hostile = TestProgram("try-hostile.exe");
     ASSERT_TRUE(fs::exists(hostile)) << hostile << " is not built";
     const fs::path host = work / "host";  // where an escape would write
     fs::create_directories(host);
@@ -395,9 +401,13 @@ TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
 }
 
 // Ctrl-C, as a terminal sends it to the whole process group, while the
-// disc's program runs: try ends, and leaves no folder and no process.
+// disc's program runs: try ends, and leaves no folder and no process. The
+// disc's Kestrin.exe waits, so that try is still running when it comes.
 TEST_F(Try, CtrlCLeavesNothingBehind)
 {
+    const fs::path waiter = TestProgram("try-waiter.exe");
+    ASSERT_TRUE(fs::exists(waiter)) << waiter << " is not built";
+    const fs::path disc = Edited("cp " + Quoted(waiter) + " KESTRIN.EXE");
     const std::vector<std::string> before = TryFolders();
     const fs::path errors = work / "interrupted.txt";
     const pid_t child = fork();
@@ -405,7 +415,7 @@ TEST_F(Try, CtrlCLeavesNothingBehind)
     if (child == 0) {
         setpgid(0, 0);
         const std::string command =
-            Quoted(KESTRIN_DISC_PROGRAM) + " try " + Quoted(image) + " >/dev/null 2>" + Quoted(errors);
+            Quoted(KESTRIN_DISC_PROGRAM) + " try " + Quoted(disc) + " >/dev/null 2>" + Quoted(errors);
         execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
