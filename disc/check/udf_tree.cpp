@@ -1,19 +1,23 @@
 #include "udf_tree.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "code_page.h"
 
 namespace {
 
-const uint16_t kFileSetTag = 256, kFileIdTag = 257, kMoreDescriptorsTag = 258, kFileEntryTag = 261,
-               kExtendedFileEntryTag = 266;
+const uint16_t kFileSetTag = 256, kFileIdTag = 257, kMoreDescriptorsTag = 258, kIndirectEntryTag = 259,
+               kFileEntryTag = 261, kExtendedFileEntryTag = 266;
+const uint16_t kRewritableStrategy = 4096;  // a direct entry, then an indirect one to its successor
 const uint8_t kFolderType = 4, kVatType = 248, kMetadataType = 250, kMetadataMirrorType = 251;
 const uint32_t kBlock = kIsoBlockSize;
 const uint32_t kUnmapped = UINT32_MAX;
 const size_t kFileIdHead = 38;  // a file identifier descriptor before its names
 const uint32_t kVatSearchBlocks = 32;  // the table's entry lies this near the image's end
+// Indirect entries followed from one file's first entry to its newest.
+const unsigned kMostIndirections = 1024;
 // Far more than a folder of kMostNames records needs; a folder is held whole
 // while its records are read, as a record may cross a block's end.
 const uint64_t kMostFolderBytes = 1024 * 1024 * 1024;
@@ -94,12 +98,12 @@ public:
     bool ReadTree()
     {
         std::string block;
-        if (!ReadDescriptor({volume_.fileSetMap, volume_.fileSetBlock}, kFileSetTag, 0, &block))
+        if (!ReadDescriptor({volume_.fileSetMap, volume_.fileSetBlock}, {kFileSetTag}, &block))
             return Fail("its file set descriptor cannot be read");
         const Address root = LongAddress(block, 400);
         Entry entry;
         if (!ReadEntry(root, &entry) || entry.type != kFolderType)
-            return Fail("its root folder cannot be read");
+            return out_.problem.empty() && Fail("its root folder cannot be read");
         std::vector<Folder> pending;
         pending.push_back({0, root, std::move(entry), 0});
         return ReadFoldersOnce(
@@ -176,15 +180,15 @@ private:
         return true;
     }
 
-    // Reads the block at an address whose tag must be id and name the
-    // block it lies in; into *block.
-    bool ReadDescriptor(Address at, uint16_t id, uint16_t otherId, std::string *block)
+    // Reads the block at an address whose tag must be one of ids and name
+    // the block it lies in; into *block.
+    bool ReadDescriptor(Address at, std::initializer_list<uint16_t> ids, std::string *block)
     {
         uint64_t offset = 0;
         UdfTag tag;
         return Locate(at, &offset) && offset <= imageBytes_ && kBlock <= imageBytes_ - offset &&
                read_(offset, kBlock, block) && block->size() == kBlock && ReadUdfTag(*block, at.block, &tag) &&
-               (tag.id == id || (otherId != 0 && tag.id == otherId));
+               std::find(ids.begin(), ids.end(), tag.id) != ids.end();
     }
 
     // Adds the image pieces of bytes from a block of a map on: one piece
@@ -252,7 +256,7 @@ private:
             // The continuation is a block of descriptors of its own.
             if (++descriptorBlocks_ > mostDescriptorBlocks_)
                 return Fail("its files' allocation descriptors run on past the image's blocks");
-            if (!ReadDescriptor(next, kMoreDescriptorsTag, 0, &block)) {
+            if (!ReadDescriptor(next, {kMoreDescriptorsTag}, &block)) {
                 entry->pastEnd = true;
                 return true;
             }
@@ -262,11 +266,35 @@ private:
         }
     }
 
+    // The newest file entry from the one at *at on, into *block and *at.
+    // Write-once discs rewrite an entry in a new place, and an indirect
+    // entry after the old one (or in its place) points there.
+    bool ReadNewestEntry(Address *at, std::string *block)
+    {
+        std::string after;
+        std::vector<uint64_t> seen;  // the entries left behind, to tell a loop
+        for (;;) {
+            if (!ReadDescriptor(*at, {kFileEntryTag, kExtendedFileEntryTag, kIndirectEntryTag}, block))
+                return false;
+            const bool indirect = Little16(*block, 0) == kIndirectEntryTag;
+            if (!indirect && (Little16(*block, 20) != kRewritableStrategy ||
+                              !ReadDescriptor({at->map, at->block + 1}, {kIndirectEntryTag}, &after)))
+                return true;
+            if (++indirections_ > mostDescriptorBlocks_)
+                return Fail("its file entries lead on through more indirect entries than the image has blocks");
+            seen.push_back(uint64_t(at->map) << 32 | at->block);
+            *at = LongAddress(indirect ? *block : after, 36);
+            if (std::find(seen.begin(), seen.end(), uint64_t(at->map) << 32 | at->block) != seen.end() ||
+                seen.size() > kMostIndirections)
+                return false;
+        }
+    }
+
     // Reads the file entry at an address: its type, size and pieces.
     bool ReadEntry(Address at, Entry *entry)
     {
         std::string block;
-        if (!ReadDescriptor(at, kFileEntryTag, kExtendedFileEntryTag, &block))
+        if (!ReadNewestEntry(&at, &block))
             return false;
         const bool extended = Little16(block, 0) == kExtendedFileEntryTag;
         const size_t head = extended ? 216 : 176;
@@ -472,7 +500,7 @@ private:
     std::vector<uint32_t> virtualBlocks_;
     Entry metadata_;
     std::vector<uint64_t> metadataStarts_;  // each metadata piece's first byte in the file
-    uint64_t names_ = 0, extentCount_ = 0, descriptorBlocks_ = 0;
+    uint64_t names_ = 0, extentCount_ = 0, descriptorBlocks_ = 0, indirections_ = 0;
     const uint64_t mostDescriptorBlocks_;
     uint64_t mostFolderBytes_;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes the image fuzz target's first inputs into FOLDER: small discs of
 # each kind check reads (ISO 9660, Joliet, a UDF bridge disc, UDF alone,
-# UDF 2.50 with a metadata partition, mkudffs's UDF with a virtual
-# allocation table), each from block 16 on, as the target takes them. From
+# UDF 2.50 with a metadata partition, a file rewritten through an indirect
+# entry, mkudffs's UDF with a virtual allocation table), each from block 16 on, as the target takes them. From
 # these a short run reaches deep into each reader, where from nothing it
 # would not find a UDF volume in seconds.
 #
@@ -28,4 +28,5 @@ udf_disc="$here/../harness/udf_disc.py"
 "$udf_disc" "$work/bridge" "$work/disc" --joliet-names 4 && keep "$work/bridge" udf-bridge
 "$udf_disc" "$work/alone" "$work/disc" --udf-only && keep "$work/alone" udf-alone
 "$udf_disc" "$work/metadata" "$work/disc" --udf-only --metadata && keep "$work/metadata" udf-metadata
+"$udf_disc" "$work/rewritten" "$work/disc" --udf-only --rewritten index.htm && keep "$work/rewritten" udf-rewritten
 /usr/sbin/mkudffs -b 2048 --media-type=bdr "$work/bdr" 400 >/dev/null && keep "$work/bdr" udf-vat

@@ -3,7 +3,8 @@
 
     udf_disc.py IMAGE FOLDER [--joliet-names SHORT] [--udf-only]
                 [--metadata] [--revision 0xNNNN] [--loop FOLDERNAME]
-                [--past-end FILENAME]
+                [--past-end FILENAME] [--rewritten FILENAME]
+                [--rewritten-loop FILENAME]
 
 Every file and folder under FOLDER goes on the disc under its own name in
 the UDF tree. Its Joliet name is the same unless --joliet-names gives a
@@ -15,7 +16,10 @@ descriptors, leaving a disc with UDF alone. --metadata makes it UDF 2.50,
 its entries and folders in a metadata partition. --revision writes another UDF
 revision into the logical volume descriptor. --loop points the folder of
 that name back at the root folder. --past-end moves the first piece of the
-file of that name far past the image's end. Each spoiling mends the tags it touches,
+file of that name far past the image's end. --rewritten rewrites the file
+of that name as a write-once disc does, an indirect entry leading from its
+first entry to its newest, which holds "rewritten"; --rewritten-loop leads
+that indirect entry back to the first. Each spoiling mends the tags it touches,
 so that only what it means to spoil is spoiled.
 """
 import argparse
@@ -161,6 +165,51 @@ def move_past_end(image, name):
     mend_tag(image, entry)
 
 
+def rewrite(image, name, data, loop):
+    """Rewrites file name as a write-once disc does: its record points at a
+    new entry of strategy 4096 (its old bytes) whose indirect entry leads to
+    a newer one, which holds data; with loop, the indirect entry leads back
+    to the entry before it instead."""
+    partition_start, _ = partition_and_file_set(image)
+    record = find_file_identifier(image, partition_start, name)
+    old = (partition_start + struct.unpack_from('<I', image, record + 24)[0]) * BLOCK
+    extended = tag_id(image, old // BLOCK) == 266
+    head = 216 if extended else 176
+    attributes = struct.unpack_from('<I', image, old + head - 8)[0]
+    form = struct.unpack_from('<H', image, old + 34)[0] & 7
+    if form not in (0, 1):
+        sys.exit('udf_disc.py: ' + name + ' has its bytes in its entry')
+    # Five blocks at the end: the first entry, the indirect entry, the
+    # newest entry, an unrecorded block after it, and the new bytes.
+    first = len(image) // BLOCK - partition_start
+    image.extend(bytes(5 * BLOCK))
+    for block in (first, first + 2):
+        at = (partition_start + block) * BLOCK
+        image[at:at + BLOCK] = image[old:old + BLOCK]
+        struct.pack_into('<I', image, at + 12, block)
+        struct.pack_into('<HHH', image, at + 20, 4096, 0, 2)
+    newest = (partition_start + first + 2) * BLOCK
+    struct.pack_into('<QQ', image, newest + 56, len(data), 1)
+    descriptors = newest + head + attributes
+    if form == 0:
+        struct.pack_into('<II', image, descriptors, len(data), first + 4)
+    else:
+        struct.pack_into('<IIH', image, descriptors, len(data), first + 4, struct.unpack_from('<H', image, record + 28)[0])
+    struct.pack_into('<I', image, newest - 4 + head, 8 if form == 0 else 16)
+    struct.pack_into('<H', image, newest + 10, head + attributes + (8 if form == 0 else 16) - 16)
+    image[(partition_start + first + 4) * BLOCK:(partition_start + first + 4) * BLOCK + len(data)] = data
+    indirect = (partition_start + first + 1) * BLOCK
+    struct.pack_into('<HH', image, indirect, 259, struct.unpack_from('<H', image, old + 2)[0])
+    struct.pack_into('<HI', image, indirect + 10, 52 - 16, first + 1)
+    struct.pack_into('<HHH', image, indirect + 20, 4096, 0, 2)
+    struct.pack_into('<IIH', image, indirect + 36, BLOCK, first if loop else first + 2,
+                     struct.unpack_from('<H', image, record + 28)[0])
+    for at in (partition_start + first) * BLOCK, indirect, newest:
+        mend_tag(image, at)
+    struct.pack_into('<I', image, record + 24, first)
+    mend_tag(image, record)
+
+
 def put_in_metadata_partition(image):
     """Makes the disc UDF 2.50 with a metadata partition over the whole
     physical one: a metadata file that maps each block to itself, so that
@@ -215,6 +264,8 @@ def main():
     parser.add_argument('--loop')
     parser.add_argument('--past-end')
     parser.add_argument('--metadata', action='store_true')
+    parser.add_argument('--rewritten')
+    parser.add_argument('--rewritten-loop')
     options = parser.parse_args()
     make(options.image, options.folder, options.joliet_names)
     image = bytearray(open(options.image, 'rb').read())
@@ -228,6 +279,8 @@ def main():
         point_folder_at_root(image, options.loop)
     if options.past_end:
         move_past_end(image, options.past_end)
+    if options.rewritten or options.rewritten_loop:
+        rewrite(image, options.rewritten or options.rewritten_loop, b'rewritten', bool(options.rewritten_loop))
     open(options.image, 'wb').write(image)
 
 

@@ -345,6 +345,38 @@ TEST_F(CheckCli, AUdfDiscInstallsItsFilesBytes)
     EXPECT_EQ(report["udfRevision"], "1.02");
 }
 
+// A write-once disc rewrites a file's entry elsewhere, and an indirect
+// entry after the first leads on to it: the file reads as its newest entry,
+// and a chain of them that loops is a broken disc, not a hang.
+TEST_F(CheckCli, AFileRewrittenOnAWriteOnceDiscIsItsNewestEntry)
+{
+    const fs::path folder = work / "disc";
+    Write(folder / "Setup.lst", "Site\\small.htm C:\\APP\\small.htm\r\n");
+    Write(folder / "Site" / "small.htm", "<p>");
+    const struct {
+        const char *what, *option;
+        int status;
+        std::string said;  // in the report or the error
+    } cases[] = {
+        {"the chain leads on to the newest entry", "--rewritten", 0, "UDF 1.02 names"},
+        {"the chain loops", "--rewritten-loop", 2,
+         "folder /Site/ holds \"small.htm\", whose file entry cannot be read"},
+    };
+    for (const auto &c : cases) {
+        const fs::path image = work / "disc.iso", tree = work / "tree";
+        fs::remove(image);
+        fs::remove_all(tree);
+        const std::string command = std::string(KESTRIN_UDF_DISC) + " '" + image.string() + "' '" + folder.string() +
+                                    "' --udf-only " + c.option + " small.htm";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const Result result = Check({image.string(), "--list", "Setup.lst", "--install-tree", tree.string()});
+        EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find(c.said), std::string::npos) << c.what << "\n" << result.out << result.err;
+        if (c.status == 0)
+            EXPECT_EQ(Read(tree / "C" / "APP" / "small.htm"), "rewritten") << c.what;
+    }
+}
+
 TEST_F(CheckCli, AnImageOfTwoSessionsIsReadAsItsLast)
 {
     Write(work / "one" / "INSTALL.LST", "OLD.TXT C:\\APP\\OLD.TXT\r\n");
