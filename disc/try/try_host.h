@@ -16,7 +16,8 @@
 int RunChild(const std::vector<std::string> &argv, const std::string &outputPath, bool *interrupted);
 
 // While it lives, INT, TERM and HUP wait, blocked, instead of ending the
-// process: its owner cleans up and ends. A signal caught is consumed.
+// process: its owner cleans up and ends. A signal caught is consumed. One
+// the process was started ignoring stays ignored.
 class SignalGuard {
 public:
     SignalGuard();

@@ -20,14 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The signals a try waits for rather than dying of.
+// The signals a try waits for rather than dying of. One that it was
+// started ignoring (Ctrl-C in a shell's background job) is left ignored:
+// blocked, it would still be taken by sigwait, while the sandbox, which
+// inherits the ignoring, would never end for it.
 sigset_t EndingSignals()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_IGN)
+            sigaddset(&signals, signal);
+    }
     return signals;
 }
 
@@ -67,10 +72,12 @@ int RunChild(const std::vector<std::string> &argv, const std::string &outputPath
     int status = -1;
     while (child > 0) {
         int signal = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
+        // Fails where SIGCHLD was ignored from the start: the child is gone, unseen.
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || ended < 0)
             break;
         sigwait(&waited, &signal);
-        if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) {
+        if (signal != SIGCHLD) {
             kill(child, signal);
             *interrupted = true;
         }
@@ -100,7 +107,11 @@ bool SignalGuard::Caught() const
 {
     sigset_t pending;
     sigpending(&pending);
-    return sigismember(&pending, SIGINT) || sigismember(&pending, SIGTERM) || sigismember(&pending, SIGHUP);
+    const sigset_t ending = EndingSignals();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&ending, signal) && sigismember(&pending, signal))
+            return true;
+    return false;
 }
 
 HostLayout ReadHostLayout()

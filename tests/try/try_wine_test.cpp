@@ -400,56 +400,87 @@ TEST_F(Try, AHostileDiscReachesNothingOfTheHost)
     EXPECT_EQ(seen.find(hostPasswd), std::string::npos) << "it read the host's /etc/passwd: " << seen;
 }
 
-// Ctrl-C, as a terminal sends it to the whole process group, while the
-// disc's program runs: try ends, and leaves no folder and no process. The
-// disc's Kestrin.exe waits, so that try is still running when it comes.
-TEST_F(Try, CtrlCLeavesNothingBehind)
+// Whether process child ends within ms, reaped with its status.
+bool EndsWithin(pid_t child, int ms, int *status)
+{
+    for (int waited = 0; waited < ms; waited += 100) {
+        if (waitpid(child, status, WNOHANG) == child)
+            return true;
+        usleep(100000);
+    }
+    return false;
+}
+
+// A signal to the whole process group, as a terminal sends Ctrl-C, while
+// the disc's program runs: try ends, and leaves no folder and no process.
+// The disc's Kestrin.exe waits, so that try is still running when it comes.
+// Started with Ctrl-C ignored, as a shell starts a background job, try
+// leaves it ignored, as its sandbox does, and goes on until it is ended.
+TEST_F(Try, ASignalEndsTryAndLeavesNothingBehind)
 {
     const fs::path waiter = TestProgram("try-waiter.exe");
     ASSERT_TRUE(fs::exists(waiter)) << waiter << " is not built";
     const fs::path disc = Edited("cp " + Quoted(waiter) + " KESTRIN.EXE");
-    const std::vector<std::string> before = TryFolders();
-    const fs::path errors = work / "interrupted.txt";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setpgid(0, 0);
-        const std::string command =
-            Quoted(KESTRIN_DISC_PROGRAM) + " try " + Quoted(disc) + " >/dev/null 2>" + Quoted(errors);
-        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    setpgid(child, child);
-    // Polled: the moment the disc's first program starts under Wine.
-    bool running = false;
-    for (int waited = 0; !running && waited < 120000; waited += 100) {
-        usleep(100000);
-        running = ReadAll(errors).find("running the disc's") != std::string::npos;
-    }
-    ASSERT_TRUE(running) << ReadAll(errors);
-    usleep(500000);
-    ASSERT_EQ(kill(-child, SIGINT), 0);
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; !ended && waited < 60000; waited += 100) {
-        ended = waitpid(child, &status, WNOHANG) == child;
-        if (!ended)
+    const struct {
+        const char *what;
+        bool ctrlCIgnored;       // at try's start
+        std::vector<int> sent;   // one after another; the last ends try
+    } cases[] = {
+        {"Ctrl-C", false, {SIGINT}},
+        {"Ctrl-C to a background job, then TERM", true, {SIGINT, SIGTERM}},
+    };
+    for (const auto &c : cases) {
+        const std::vector<std::string> before = TryFolders();
+        const fs::path errors = work / "interrupted.txt";
+        fs::remove(errors);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setpgid(0, 0);
+            // What this test was started with is not what the case asks for.
+            signal(SIGINT, c.ctrlCIgnored ? SIG_IGN : SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            const std::string command =
+                Quoted(KESTRIN_DISC_PROGRAM) + " try " + Quoted(disc) + " >/dev/null 2>" + Quoted(errors);
+            execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        setpgid(child, child);
+        // Polled: the moment the disc's first program starts under Wine.
+        bool running = false;
+        for (int waited = 0; !running && waited < 120000; waited += 100) {
             usleep(100000);
+            running = ReadAll(errors).find("running the disc's") != std::string::npos;
+        }
+        ASSERT_TRUE(running) << c.what << "\n" << ReadAll(errors);
+        usleep(500000);
+        int status = 0;
+        bool ended = false;
+        for (size_t s = 0; s < c.sent.size(); ++s) {
+            ASSERT_EQ(kill(-child, c.sent[s]), 0);
+            const bool last = s + 1 == c.sent.size();
+            ended = EndsWithin(child, last ? 60000 : 3000, &status);
+            EXPECT_EQ(ended, last) << c.what << ": signal " << c.sent[s];
+            if (ended)
+                break;
+        }
+        if (!ended) {
+            kill(-child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended) << c.what << ": try did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2 || WIFSIGNALED(status)) << c.what << ": " << status;
+        EXPECT_NE(ReadAll(errors).find("interrupted"), std::string::npos) << c.what << "\n" << ReadAll(errors);
+        // Nothing of the group is left: not Wine, not its server, not the disc's programs.
+        bool gone = false;
+        for (int waited = 0; !gone && waited < 10000; waited += 100) {
+            gone = kill(-child, 0) != 0;
+            if (!gone)
+                usleep(100000);
+        }
+        EXPECT_TRUE(gone) << c.what << ": processes of the interrupted try are left";
+        EXPECT_EQ(TryFolders(), before) << c.what << ": try's work folder is left";
     }
-    if (!ended)
-        kill(-child, SIGKILL);
-    ASSERT_TRUE(ended) << "try did not end after Ctrl-C";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2 || WIFSIGNALED(status)) << status;
-    EXPECT_NE(ReadAll(errors).find("interrupted"), std::string::npos) << ReadAll(errors);
-    // Nothing of the group is left: not Wine, not its server, not the disc's programs.
-    bool gone = false;
-    for (int waited = 0; !gone && waited < 10000; waited += 100) {
-        gone = kill(-child, 0) != 0;
-        if (!gone)
-            usleep(100000);
-    }
-    EXPECT_TRUE(gone) << "processes of the interrupted try are left";
-    EXPECT_EQ(TryFolders(), before) << "try's work folder is left";
 }
 
 }  // namespace
