@@ -88,12 +88,15 @@ echo
 echo "images: kestrin-disc $(stat -c %s "$work/kit.iso") bytes, xorriso $(stat -c %s "$work/xorriso.iso") bytes"
 status=0
 # One line a goal, "ok - ..." or "not ok - ..."; a goal missed sets status.
-judge_ratio() {  # what, median, goal
+judge_at_most() {  # what, figure, goal
     if awk -v m="$2" -v g="$3" 'BEGIN { exit !(m <= g) }'; then
-        echo "ok - $1 time, median $2 (goal: at most $3)"
+        echo "ok - $1 $2 (goal: at most $3)"
     else
-        echo "not ok - $1 time, median $2 (goal: at most $3)"; status=1
+        echo "not ok - $1 $2 (goal: at most $3)"; status=1
     fi
+}
+judge_ratio() {  # what, median, goal
+    judge_at_most "$1 time, median" "$2" "$3"
 }
 judge_memory() {  # what, peak in KB
     if [ "$2" -lt $((200 * 1024)) ]; then
@@ -164,10 +167,6 @@ small_s=$best_s small_kb=$top_kb
 best_check "$work/udf.iso"
 echo "check on UDF discs: 3,000 files ${small_s}s ${small_kb} KB, 30,000 files ${best_s}s ${top_kb} KB"
 judge_ratio "check growth (ten times the files)" "$(awk -v a="$best_s" -v b="$small_s" 'BEGIN { printf "%.2f", a / b }')" 10
-growth_kb=$(awk -v a="$top_kb" -v b="$small_kb" 'BEGIN { printf "%.2f", a / b }')
-if awk -v g="$growth_kb" 'BEGIN { exit !(g <= 10) }'; then
-    echo "ok - check's memory growth (ten times the files) $growth_kb (goal: at most 10)"
-else
-    echo "not ok - check's memory growth (ten times the files) $growth_kb (goal: at most 10)"; status=1
-fi
+judge_at_most "check's memory growth (ten times the files)" \
+    "$(awk -v a="$top_kb" -v b="$small_kb" 'BEGIN { printf "%.2f", a / b }')" 10
 exit $status

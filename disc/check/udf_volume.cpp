@@ -180,7 +180,7 @@ bool ReadLogicalVolume(const std::string &lvd, UdfVolume *volume)
         return false;
     }
     volume->revision = Little16(lvd, 240);
-    volume->blockSize = Little32(lvd, 212);
+    const uint32_t blockSize = Little32(lvd, 212);
     volume->fileSetBlock = Little32(lvd, 252);
     volume->fileSetMap = Little16(lvd, 256);
     if (volume->revision < kOldestUdfRevision || volume->revision > kNewestUdfRevision) {
@@ -188,8 +188,8 @@ bool ReadLogicalVolume(const std::string &lvd, UdfVolume *volume)
                           UdfRevisionText(kOldestUdfRevision) + " to " + UdfRevisionText(kNewestUdfRevision);
         return false;
     }
-    if (volume->blockSize != kIsoBlockSize) {
-        volume->problem = "its blocks are of " + std::to_string(volume->blockSize) +
+    if (blockSize != kIsoBlockSize) {
+        volume->problem = "its blocks are of " + std::to_string(blockSize) +
                           " bytes, and Windows reads a disc's UDF in blocks of 2048";
         return false;
     }
@@ -198,14 +198,14 @@ bool ReadLogicalVolume(const std::string &lvd, UdfVolume *volume)
 
 bool ReadPartition(const std::string &pd, UdfVolume *volume)
 {
-    volume->partitionNumber = Little16(pd, 22);
+    const uint16_t number = Little16(pd, 22);
     volume->partitionStart = Little32(pd, 188);
     if (!IsRegid(pd, 24, "+NSR02") && !IsRegid(pd, 24, "+NSR03")) {
         volume->problem = "its partition holds no UDF file system";
         return false;
     }
     for (const UdfPartitionMap &map : volume->maps)
-        if (map.partitionNumber != volume->partitionNumber) {
+        if (map.partitionNumber != number) {
             volume->problem = "it spans partitions beside its one partition";
             return false;
         }

@@ -43,9 +43,7 @@ struct UdfVolume {
     // Why Windows would not mount the volume; empty when it would.
     std::string problem;
     uint16_t revision = 0;
-    uint32_t blockSize = 0;
     std::vector<UdfPartitionMap> maps;
-    uint16_t partitionNumber = 0;
     uint32_t partitionStart = 0;   // in blocks from the image's start
     // The file set descriptor: a block in the partition that map fileSetMap gives.
     uint32_t fileSetBlock = 0;

@@ -24,11 +24,13 @@ namespace {
 // started ignoring (Ctrl-C in a shell's background job) is left ignored:
 // blocked, it would still be taken by sigwait, while the sandbox, which
 // inherits the ignoring, would never end for it.
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 sigset_t EndingSignals()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kEndingSignals) {
         struct sigaction action = {};
         if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler != SIG_IGN)
             sigaddset(&signals, signal);
@@ -108,7 +110,7 @@ bool SignalGuard::Caught() const
     sigset_t pending;
     sigpending(&pending);
     const sigset_t ending = EndingSignals();
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : kEndingSignals)
         if (sigismember(&ending, signal) && sigismember(&pending, signal))
             return true;
     return false;

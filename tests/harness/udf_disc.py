@@ -128,11 +128,16 @@ def partition_and_file_set(image):
             struct.unpack_from('<I', image, descriptor(image, LOGICAL_VOLUME) + 252)[0])
 
 
+def is_file_identifier(image, at):
+    """Whether a file identifier descriptor, its tag's checksum sound, starts at at."""
+    return struct.unpack_from('<H', image, at)[0] == 257 and (sum(image[at:at + 16]) - image[at + 4]) & 0xFF == image[at + 4]
+
+
 def find_file_identifier(image, partition_start, name):
     """The offset of the file identifier descriptor that names name."""
     wanted = name.encode('utf-16-be')
     for at in range(partition_start * BLOCK, len(image) - 40, 4):
-        if struct.unpack_from('<H', image, at)[0] != 257 or (sum(image[at:at + 16]) - image[at + 4]) & 0xFF != image[at + 4]:
+        if not is_file_identifier(image, at):
             continue
         name_length = image[at + 19]
         use_length = struct.unpack_from('<H', image, at + 36)[0]
@@ -249,7 +254,7 @@ def put_in_metadata_partition(image):
     struct.pack_into('<H', image, (start + file_set) * BLOCK + 408, 1)
     mend_tag(image, (start + file_set) * BLOCK)
     for at in range(start * BLOCK, entry, 4):
-        if struct.unpack_from('<H', image, at)[0] == 257 and (sum(image[at:at + 16]) - image[at + 4]) & 0xFF == image[at + 4]:
+        if is_file_identifier(image, at):
             struct.pack_into('<H', image, at + 28, 1)
             mend_tag(image, at)
 
